@@ -1,0 +1,71 @@
+#include "masters/ImportCommand.h"
+
+#include "ui/WindowHelpers.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <memory>
+
+namespace masters {
+
+namespace {
+
+QString realDialog(QWidget* parent, const QString& filter, const QString& preset) {
+    return QFileDialog::getOpenFileName(parent, QString(), preset, filter);
+}
+
+OpenFileDialog& dialog() {
+    static OpenFileDialog d = realDialog;
+    return d;
+}
+
+// The dialog remembers the last file; only a text file name is offered again.
+QString& lastFileName() {
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+void setOpenFileDialog(OpenFileDialog d) { dialog() = d ? std::move(d) : OpenFileDialog(realDialog); }
+
+void runImportCommand(core::AppState& s, ImportKind kind, QWidget* parent) {
+    QString preset = lastFileName();
+    if (!(preset.size() > 4 && preset.endsWith(QLatin1String(".txt"))))
+        preset.clear();
+    QString path;
+    try {
+        path = dialog()(parent, importFilter(kind), preset);
+    } catch (...) {
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    lastFileName() = path;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::DoEvents();
+
+    std::unique_ptr<QProgressDialog> bar;
+    if (countLines(path) >= kProgressLines) {
+        bar = std::make_unique<QProgressDialog>(parent);
+        bar->setWindowTitle(QStringLiteral("Varnox"));
+        bar->setLabelText(importTable(kind) + QStringLiteral("をインポートしています。"));
+        bar->setCancelButton(nullptr);
+        bar->setWindowModality(Qt::ApplicationModal);
+        bar->setMinimumDuration(500);
+        bar->setAutoClose(false);
+    }
+    importMasterFile(s, kind, path, [&](int done, int total) {
+        if (!bar)
+            return;
+        bar->setMaximum(total);
+        bar->setValue(done);
+        ui::DoEvents();
+    });
+    bar.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace masters
