@@ -7,15 +7,17 @@
 namespace db {
 
 // Puts a thin layer under every database file opened from now on (once; later calls do nothing) that
-// keeps the error number of a failed write, truncation or sync; and sends every file the engine opens
-// through the one door (os::openChecked), so that a database, journal or log that is no regular file is
-// refused on the descriptor the engine would use (a pipe there would hold the open for good).
+// keeps the error number of a failed write, truncation or sync; sends every file the engine opens through
+// the one door (os::openChecked), so that a database, journal or log that is no regular file is refused on
+// the descriptor the engine would use (a pipe there would hold the open for good); and notes a journal or
+// log this user may not read and write.
 void recordWriteErrors();
 
 // The error number of this thread's last failed write to a database file since the last call, else 0.
 int takeLastWriteErrno();
 
-// The journal or log this thread's engine was last refused to open since the last call, else "".
+// The journal or log this thread's engine was last refused to open, or could not open for its rights, since
+// the last call, else "".
 QString takeBadSideFile();
 // The database file (or a temporary one of ours) this thread's engine was last refused to open for what it
 // is (a pipe, a folder, a link of our own naming…) since the last call, else "".
