@@ -462,7 +462,7 @@ protected:
     static void SetUpTestSuite() {
         saved_ = print::printQueues();
         print::printQueues() = {
-            [] { return QStringList{QStringLiteral("事務所"), QStringLiteral("倉庫")}; },
+            []() -> std::optional<QStringList> { return QStringList{QStringLiteral("事務所"), QStringLiteral("倉庫")}; },
             [](const QString&) { return QPageSize(QPageSize::A4); },
             [](const QString&) { return QList<QPageSize>{QPageSize(QPageSize::A4), QPageSize(QPageSize::A5)}; }};
     }
