@@ -79,7 +79,8 @@ QString paperName(const QPageSize& paper) {
     bool english = true;
     for (QChar c : own)
         english = english && c.unicode() < 0x80;
-    return english ? words.value(paper.id(), own) : own;
+    // A paper of a standard size under another key ("AnsiA" beside "Letter") keeps its own name.
+    return english && paper.key() == QPageSize(paper.id()).key() ? words.value(paper.id(), own) : own;
 }
 
 bool PageSetup::hasPrintQueue() {

@@ -68,9 +68,11 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
     auto* name = new QLabel(QStringLiteral("プリンタ名(&N):"), printerBox);
     name->setBuddy(queue_);
     printerForm->addRow(name, nameRow);
-    if (!queues)
-        printerForm->addRow(new QLabel(QStringLiteral("印刷サービスにつながりません。印刷は PDF ファイルに保存されます。"),
-                                       printerBox));
+    if (!queues) {
+        auto* down = new QLabel(QStringLiteral("印刷サービスにつながりません。印刷は PDF ファイルに保存されます。"), printerBox);
+        down->setObjectName(QStringLiteral("serviceDown"));
+        printerForm->addRow(down);
+    }
     printerForm->addRow(QStringLiteral("場所:"), where_);
     printerForm->addRow(QStringLiteral("コメント:"), comment_);
 
@@ -119,18 +121,21 @@ void PrinterSetupDialog::queueChanged() {
 }
 
 // The papers the queue takes, its own default first, on the one kept where the queue takes it, else on
-// its default. A paper is found by the queue's own key before any of the same size (a queue may list
-// "ANSI A" before its "Letter"), so OK on an unchanged box sends what was sent before. A paper set
+// its default. A paper is found as the queue names it before any of the same size (a queue may list
+// "ANSI A" before its "US Letter"), so OK on an unchanged box sends what was sent before. A paper set
 // before (or in Qt's page set-up) stays even where the list lacks it: nothing changes unasked.
 void PrinterSetupDialog::listPapers(const QPageSize& keep, bool evenIfNotListed) {
     const QString queue = queue_->currentText();
     papers_ = print::printQueues().papers(queue);
     if (papers_.isEmpty()) papers_ = commonPapers();
     auto find = [this](const QPageSize& size) {
-        for (int i = 0; i < papers_.size(); ++i)
-            if (papers_[i].key() == size.key()) return i;
-        for (int i = 0; i < papers_.size(); ++i)
-            if (papers_[i].isEquivalentTo(size)) return i;
+        const std::function<bool(const QPageSize&)> alike[] = {
+            [&](const QPageSize& p) { return p.key() == size.key() && p.name() == size.name(); },
+            [&](const QPageSize& p) { return p.key() == size.key(); },
+            [&](const QPageSize& p) { return p.isEquivalentTo(size); }};
+        for (const auto& same : alike)
+            for (int i = 0; i < papers_.size(); ++i)
+                if (same(papers_[i])) return i;
         return -1;
     };
     const QPageSize own = print::printQueues().defaultPaper(queue);
