@@ -81,18 +81,20 @@ void notSent(core::AppState& app, const PrintDevice& device, const QString& name
 
 // A document that went elsewhere than the queue it was meant for: whoever waits at that printer is told
 // why and where it went.
-void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, const QString& done) {
+void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, const QString& name) {
     const QString why = route.serviceDown
                             ? QStringLiteral("印刷サービスにつながらないため、プリンタ ") + route.meant +
                                   QStringLiteral(" で印刷できませんでした。")
                             : QStringLiteral("プリンタ ") + route.meant + QStringLiteral(" が見つかりません。");
     const QString instead =
-        device.toFile() ? QStringLiteral("代わりに PDF ファイルとして保存しました。")
-                        : QStringLiteral("代わりに既定のプリンタに、その既定の用紙で縦に印刷しました（") +
-                              print::paperName(print::PageSetup::current().layout().pageSize()) +
-                              QStringLiteral("）。");
-    ui::messages().show(why + QStringLiteral("\n") + instead + QStringLiteral("\n") + done,
-                        QStringLiteral("Varnox"), ui::Buttons::Ok, ui::Icon::Exclamation);
+        device.toFile()
+            ? name + QStringLiteral("は代わりに PDF ファイル ") + QDir::toNativeSeparators(device.destination()) +
+                  QStringLiteral(" に保存しました。")
+            : name + QStringLiteral("は代わりに既定のプリンタ ") + route.queue + QStringLiteral(" に、その用紙 ") +
+                  print::paperName(print::PageSetup::current().layout().pageSize()) +
+                  QStringLiteral("、縦で送りました。");
+    ui::messages().show(why + QStringLiteral("\n") + instead, QStringLiteral("Varnox"), ui::Buttons::Ok,
+                        ui::Icon::Exclamation);
 }
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -451,7 +453,7 @@ void RunPrintCommand(const PrintReport& report, core::AppState& app, QWidget* pa
             if (app.gMainForm && !device->destination().isEmpty())
                 app.gMainForm->showStatusMessage(done);
             if (!route.meant.isEmpty())
-                elsewhere(route, *device, done);
+                elsewhere(route, *device, name);
         }
         job.resetLayout();
     }

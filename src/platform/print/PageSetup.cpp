@@ -84,8 +84,8 @@ QString paperName(const QPageSize& paper) {
 }
 
 bool PageSetup::hasPrintQueue() {
-    const std::optional<QStringList> queues = printQueues().names();
-    return queues && !queues->isEmpty();
+    // Through the set-up in use, so it learns the default queue as the program starts.
+    return !current().queue().isEmpty();
 }
 
 PageSetup::Route PageSetup::route() const {
