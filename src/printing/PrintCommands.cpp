@@ -452,8 +452,13 @@ void RunPrintCommand(const PrintReport& report, core::AppState& app, QWidget* pa
                                                         QStringLiteral(" に送りました。");
             if (app.gMainForm && !device->destination().isEmpty())
                 app.gMainForm->showStatusMessage(done);
-            if (!route.meant.isEmpty())
+            if (!route.meant.isEmpty()) {
+                // As after a failure: the progress window goes before the message comes.
+                app.gProgressCount = -1;
+                printHooks().wait(1);
+                defaultPointer();
                 elsewhere(route, *device, name);
+            }
         }
         job.resetLayout();
     }
