@@ -1,6 +1,6 @@
 // The printer set-up every print and preview uses: the print queue, paper and orientation chosen in the
 // printer set-up box; the default queue with its own default paper, portrait (A4 portrait without a
-// print queue) until a choice is made.
+// print queue) until a choice is made and while the chosen queue is gone.
 #pragma once
 
 #include <QList>

@@ -69,7 +69,8 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
     name->setBuddy(queue_);
     printerForm->addRow(name, nameRow);
     if (!queues) {
-        auto* down = new QLabel(QStringLiteral("印刷サービスにつながりません。印刷は PDF ファイルに保存されます。"), printerBox);
+        auto* down = new QLabel(
+            QStringLiteral("印刷サービスにつながりません。印刷は PDF ファイルに保存されます。"), printerBox);
         down->setObjectName(QStringLiteral("serviceDown"));
         printerForm->addRow(down);
     }
