@@ -90,9 +90,9 @@ void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, 
         device.toFile()
             ? name + QStringLiteral("は代わりに PDF ファイル ") + QDir::toNativeSeparators(device.destination()) +
                   QStringLiteral(" に保存しました。")
-            : name + QStringLiteral("は代わりに既定のプリンタ ") + route.queue + QStringLiteral(" に、その用紙 ") +
+            : name + QStringLiteral("は代わりに既定のプリンタ ") + route.queue + QStringLiteral(" に、そのプリンタの用紙 ") +
                   print::paperName(print::PageSetup::current().layout().pageSize()) +
-                  QStringLiteral("、縦で送りました。");
+                  QStringLiteral("・縦で送りました。");
     ui::messages().show(why + QStringLiteral("\n") + instead, QStringLiteral("Varnox"), ui::Buttons::Ok,
                         ui::Icon::Exclamation);
 }
