@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "frame/WindowRegistry.h"
+#include "print/PageSetup.h"
 #include "printing/PrinterDevice.h"
 #include "reports/ProgressWait.h"
 #include "reports/Renderers.h"
@@ -76,6 +77,24 @@ void notSent(core::AppState& app, const PrintDevice& device, const QString& name
     if (app.gMainForm)
         app.gMainForm->showStatusMessage(status);
     failurePath(app, status + QStringLiteral("\n") + cause, kNotSentTitle);
+}
+
+// A document that went elsewhere than the queue it was meant for: whoever waits at that printer is told
+// why and where it went.
+void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, const QString& name) {
+    const QString why = route.serviceDown
+                            ? QStringLiteral("印刷サービスにつながらないため、プリンタ ") + route.meant +
+                                  QStringLiteral(" で印刷できませんでした。")
+                            : QStringLiteral("プリンタ ") + route.meant + QStringLiteral(" が見つかりません。");
+    const QString instead =
+        device.toFile()
+            ? name + QStringLiteral("は代わりに PDF ファイル ") + QDir::toNativeSeparators(device.destination()) +
+                  QStringLiteral(" に保存しました。")
+            : name + QStringLiteral("は代わりに既定のプリンタ ") + route.queue + QStringLiteral(" に、そのプリンタの用紙 ") +
+                  print::paperName(print::PageSetup::current().layout().pageSize()) +
+                  QStringLiteral("・縦で送りました。");
+    ui::messages().show(why + QStringLiteral("\n") + instead, QStringLiteral("Varnox"), ui::Buttons::Ok,
+                        ui::Icon::Exclamation);
 }
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -382,6 +401,7 @@ void RunPrintCommand(const PrintReport& report, core::AppState& app, QWidget* pa
     } else if (prepared == kReady) {
         ReportState& rs = reportState(app);
         rs.gPrintScale = 1.0;
+        const print::PageSetup::Route route = print::PageSetup::current().route();
         const std::unique_ptr<PrintDevice> device = printHooks().device(ReportName(report.pages.kind));
         PageContext ctx{rs, device->target(), printHooks().yield};
         bool drawn = false;
@@ -424,12 +444,21 @@ void RunPrintCommand(const PrintReport& report, core::AppState& app, QWidget* pa
             }
             defaultPointer();
             ui::messages().error(noDataText);
-        } else if (app.gMainForm && !device->destination().isEmpty()) {
-            app.gMainForm->showStatusMessage(
-                device->toFile() ? name + QStringLiteral("を ") + QDir::toNativeSeparators(device->destination()) +
-                                       QStringLiteral(" に保存しました。")
-                                 : name + QStringLiteral("をプリンタ ") + device->destination() +
-                                       QStringLiteral(" に送りました。"));
+        } else {
+            const QString done = device->toFile() ? name + QStringLiteral("を ") +
+                                                        QDir::toNativeSeparators(device->destination()) +
+                                                        QStringLiteral(" に保存しました。")
+                                                  : name + QStringLiteral("をプリンタ ") + device->destination() +
+                                                        QStringLiteral(" に送りました。");
+            if (app.gMainForm && !device->destination().isEmpty())
+                app.gMainForm->showStatusMessage(done);
+            if (!route.meant.isEmpty()) {
+                // As after a failure: the progress window goes before the message comes.
+                app.gProgressCount = -1;
+                printHooks().wait(1);
+                defaultPointer();
+                elsewhere(route, *device, name);
+            }
         }
         job.resetLayout();
     }

@@ -5,6 +5,7 @@
 #include "reports/ReportKind.h"
 #include "text/Cp932.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -268,6 +269,13 @@ void appendField(const Field& f, const FormatPattern& pattern, QString& pending)
 
 enum class Align { Left, Center, Right };
 
+bool isBlank(QChar c) { return c == u' '; }
+
+// The half-width cells a field takes in the layout: its pattern less the "!", as the headings count them.
+int patternCells(const FormatPattern& pattern) {
+    return text::displayWidth(pattern.pattern()) - int(pattern.pattern().count(u'!'));
+}
+
 class Walk {
 public:
     Walk(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice)
@@ -288,10 +296,13 @@ public:
         for (int row = first; row <= last; ++row) {
             switch (t.kind(row, col)) {
             case kTokHeaderText:
-                if (def_.blankFields > 0)
+                if (def_.blankFields > 0) {
                     pending_ += QLatin1Char(' ');
-                else
+                } else {
+                    const qsizetype at = pending_.size();
                     pending_ += t.str(row, col);
+                    place(at, text::displayWidth(t.str(row, col)));
+                }
                 break;
             case kTokSpace:
                 if (def_.blankFields > 0) {
@@ -299,6 +310,7 @@ public:
                         pending_ += QLatin1Char(' ');
                 } else {
                     appendBlanks(pending_, t.num(row, col));
+                    column_ += std::max(0, t.num(row, col));
                 }
                 break;
             case kTokCrLf:
@@ -370,7 +382,87 @@ private:
         return false;
     }
 
+    // A heading or a field put on the pending line: on a device it is drawn at its column of the layout.
+    void place(qsizetype at, int cells) {
+        if (!toDevice_)
+            return;
+        pieces_.push_back({at, pending_.size(), column_, cells});
+        column_ += cells;
+    }
+
     void printPending() {
+        if (!printInColumns())
+            printWhole();
+        pending_.resize(0);
+        pieces_.clear();
+        column_ = 0;
+    }
+
+    // Each word of the line at its cell of the layout, a right-filled field (an amount) ending at its
+    // column's right edge: a face whose glyphs are not exactly half or whole cells wide, or a text shorter
+    // than its field, moves no column. Only a text running past its field pushes what follows. False
+    // when the line draws nothing.
+    bool printInColumns() {
+        struct Word {
+            qsizetype from;
+            qsizetype size;
+            int cell; // where it starts, or for a right-filled field where it ends
+            bool right;
+        };
+        QVarLengthArray<Word, 48> words;
+        int end = 0; // the cell after the text so far
+        for (const Piece& p : pieces_) {
+            const QStringView s = QStringView(pending_).sliced(p.from, p.to - p.from);
+            qsizetype a = 0, b = s.size();
+            while (a < b && isBlank(s[a]))
+                ++a;
+            while (b > a && isBlank(s[b - 1]))
+                --b;
+            const QStringView ink = s.sliced(a, b - a);
+            const int inkCells = text::displayWidth(ink);
+            const bool oneWord = std::none_of(ink.begin(), ink.end(), isBlank);
+            if (a > 0 && b == s.size() && oneWord && inkCells <= p.cells && p.column + p.cells - inkCells >= end) {
+                words.push_back({p.from + a, ink.size(), p.column + p.cells, true});
+                end = p.column + p.cells;
+                continue;
+            }
+            int cell = p.column;
+            for (qsizetype i = 0; i < s.size();) {
+                if (isBlank(s[i])) {
+                    cell += text::displayWidth(s[i++]);
+                    continue;
+                }
+                qsizetype j = i;
+                while (j < s.size() && !isBlank(s[j]))
+                    ++j;
+                const int cells = text::displayWidth(s.sliced(i, j - i));
+                cell = std::max(cell, end);
+                words.push_back({p.from + i, j - i, cell, false});
+                cell += cells;
+                end = cell;
+                i = j;
+            }
+        }
+        if (words.empty())
+            return false;
+        const double cell = target_.textWidth(QStringLiteral(" "));
+        double x0 = target_.currentX();
+        if (def_.aligned) {
+            const double width = std::max(end, column_) * cell;
+            x0 = align_ == Align::Left ? 0 : align_ == Align::Center ? (target_.scaleWidth() - width) / 2
+                                                                      : target_.scaleWidth() - width;
+        }
+        const double y = target_.currentY();
+        for (const Word& w : words) {
+            const QString text = pending_.mid(w.from, w.size);
+            target_.setCurrentX(x0 + w.cell * cell - (w.right ? target_.textWidth(text) : 0));
+            target_.setCurrentY(y);
+            target_.print(text);
+        }
+        return true;
+    }
+
+    void printWhole() {
         if (def_.aligned) {
             switch (align_) {
             case Align::Left:
@@ -385,7 +477,6 @@ private:
             }
         }
         target_.print(pending_);
-        pending_.resize(0);
     }
 
     // A device moves 2n - 1 lines (the pending line, then n - 1 prints of CR LF that each move two);
@@ -423,8 +514,11 @@ private:
         if (!def_.fields)
             return;
         Field f;
-        if (def_.fields(rs_, field_, f))
+        if (def_.fields(rs_, field_, f)) {
+            const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
+            place(at, f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
+        }
         ++field_;
     }
 
@@ -433,6 +527,15 @@ private:
     RenderTarget& target_;
     bool toDevice_;
     QString& pending_;
+    // The headings and fields of the pending line, and the layout's cell after the last of them.
+    struct Piece {
+        qsizetype from;
+        qsizetype to;
+        int column;
+        int cells;
+    };
+    QVarLengthArray<Piece, 24> pieces_;
+    int column_ = 0;
     int field_ = 1;
     Align align_ = Align::Left;
 };

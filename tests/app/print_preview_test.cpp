@@ -51,6 +51,7 @@ bool drawsNothing(const QString& text) {
 struct Recorded {
     std::vector<std::unique_ptr<print::RecordingTarget>> documents;
     QStringList queues; // the queue each document went to
+    QStringList papers; // and the name of its paper
     int finished = 0;
 };
 class RecordingDevice : public printing::PrintDevice {
@@ -135,6 +136,7 @@ protected:
             const QSizeF page = print::PageSetup::current().printableTwips();
             recorded.documents.push_back(std::make_unique<print::RecordingTarget>(page.width(), page.height()));
             recorded.queues << print::PageSetup::current().queue();
+            recorded.papers << print::PageSetup::current().layout().pageSize().name();
             return std::make_unique<RecordingDevice>(recorded, *recorded.documents.back());
         };
     }
@@ -303,6 +305,47 @@ TEST_F(PrintAndPreview, NoReportDrawsTextBeyondTheEdgeOfTheDefaultPage) {
     }
 }
 
+// Names and categories of every kind (half-width kana, one cut short of its field by a wide character)
+// move no column on the page printed or previewed: on each row of goods the amounts, the same on every
+// row, and the category start at the same x.
+TEST_F(PrintAndPreview, EveryColumnKeepsItsPlaceWhateverTheTextBeforeIt) {
+    fill(4);
+    const char* const texts[][2] = {{"Pen", "文房具"}, {"ｼｭﾚｯﾀﾞｰ A4", "用紙"}, {"aあいうえおかきくけこさ", "事務機器"},
+                                    {"シュレッダー A4 クロス", "x"}};
+    db::Database d(p.state().gDbPath);
+    for (int i = 0; i < 4; ++i)
+        d.execute(QStringLiteral("UPDATE 商品マスタ SET 商品名 = ?, 商品カテゴリ = ? WHERE 商品No = ?"),
+                  {QString::fromUtf8(texts[i][0]), QString::fromUtf8(texts[i][1]), i + 1});
+    // The x of the first glyph of the last seven words of each row that lists goods.
+    const auto lastColumns = [](const auto& items, const auto& width) {
+        std::map<double, std::pair<QString, QList<double>>> rows;
+        for (const auto& e : items)
+            for (qsizetype i = 0; i < e.text.size(); ++i)
+                if (e.text[i] != u' ' && (i == 0 || e.text[i - 1] == u' '))
+                    rows[e.y].first += e.text.mid(i, 2), rows[e.y].second << e.x + width(e.text.left(i), e.fontSize);
+        QList<QList<double>> out;
+        for (const auto& [y, row] : rows)
+            if (row.first.contains(QStringLiteral("G0")))
+                out << row.second.last(7);
+        return out;
+    };
+    print(kComm);
+    const auto printed = lastColumns(recorded.documents.back()->entries(),
+                                     [](const QString& s, double size) { return text::displayWidth(s) * size * 10; });
+    QPointer<preview::frmPreview> w = openPreview(kComm);
+    ASSERT_TRUE(w && w->recording());
+    print::PageRecording probe(w->recording()->scaleWidth(), w->recording()->scaleHeight());
+    const auto shown = lastColumns(w->recording()->items(1), [&](const QString& s, double size) {
+        probe.setFontSize(size);
+        return probe.textWidth(s);
+    });
+    closePreview(w);
+    for (const auto& rows : {printed, shown}) {
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows, QList<QList<double>>(4, rows.front()));
+    }
+}
+
 // Layouts the check lets through whose pages are far longer than any paper holds at their size (many
 // rows, a header of hundreds of line breaks): print and preview each draw every page within the page,
 // smaller as a whole, or refuse the layout with its message and draw nothing; where both draw, they give
@@ -456,18 +499,26 @@ TEST(PageFit, TheExampleOfAPageFittedByHeightAndOneFittedByWidth) {
     EXPECT_DOUBLE_EQ(byWidth.scale, 1.0);
 }
 
-// Two print queues stand in for the machine's, the first the default one, each taking A4 and A5.
+// Print queues stand in for the machine's, the first the default one, each taking A4 and A5 but レター室,
+// whose own paper is the last of three of the same size; a test may take some away or stop the service.
 class PrinterSetUp : public PrintAndPreview {
 protected:
     static void SetUpTestSuite() {
         saved_ = print::printQueues();
+        listed_ = QStringList{QStringLiteral("事務所"), QStringLiteral("倉庫"), letter_};
         print::printQueues() = {
-            [] { return QStringList{QStringLiteral("事務所"), QStringLiteral("倉庫")}; },
-            [](const QString&) { return QPageSize(QPageSize::A4); },
-            [](const QString&) { return QList<QPageSize>{QPageSize(QPageSize::A4), QPageSize(QPageSize::A5)}; }};
+            []() { return listed_; },
+            [](const QString& q) { return q == letter_ ? letter(QStringLiteral("US Letter")) : QPageSize(QPageSize::A4); },
+            [](const QString& q) {
+                return q == letter_ ? QList{letter(QStringLiteral("ANSI A")), letter(QStringLiteral("US Letter"))}
+                                    : QList{QPageSize(QPageSize::A4), QPageSize(QPageSize::A5)};
+            }};
     }
     static void TearDownTestSuite() { print::printQueues() = saved_; }
+    static QPageSize letter(const QString& name) { return QPageSize(QSizeF(8.5, 11), QPageSize::Inch, name); }
     static inline print::PrintQueues saved_;
+    static inline std::optional<QStringList> listed_;
+    static inline const QString letter_ = QStringLiteral("レター室");
 };
 
 TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChangesNothing) {
@@ -480,15 +531,33 @@ TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChan
         const char* printsOn;
         QPageSize::PageSizeId printedPaper;
         bool printedLandscape;
+        const char* listed = "事務所,倉庫,レター室"; // none: the service is down
+        const char* says = nullptr;                  // a word of the message the print gives
+        const char* sent = nullptr;                  // the name of the paper the job names
     } rows[] = {
         {"倉庫", QPageSize::A5, true, QDialogButtonBox::Cancel, "事務所", QPageSize::A4, false},
+        {"倉庫", QPageSize::A5, true, QDialogButtonBox::Ok, "倉庫", QPageSize::A5, true},
+        {"倉庫", QPageSize::A5, true, QDialogButtonBox::Cancel, "事務所", QPageSize::A4, false, "事務所", "倉庫"},
+        {"倉庫", QPageSize::A5, true, QDialogButtonBox::Cancel, "", QPageSize::A4, false, nullptr, "印刷サービス"},
+        {"倉庫", QPageSize::A5, true, QDialogButtonBox::Cancel, "倉庫", QPageSize::A5, true},
+        {"レター室", QPageSize::Letter, false, QDialogButtonBox::Ok, "レター室", QPageSize::Letter, false, "事務所,倉庫,レター室",
+         nullptr, "US Letter"},
         {"倉庫", QPageSize::A5, true, QDialogButtonBox::Ok, "倉庫", QPageSize::A5, true},
         {"事務所", QPageSize::A4, false, QDialogButtonBox::Cancel, "倉庫", QPageSize::A5, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.answer);
+        listed_ = r.listed ? std::optional(QString::fromUtf8(r.listed).split(u',')) : std::nullopt;
+        QStringList shown; // what the box showed as it opened
         mainroad::onNextModalOf<ui::PrinterSetupDialog>([&](ui::PrinterSetupDialog& box) {
+            auto* paper = box.findChild<QComboBox*>(QStringLiteral("paper"));
+            shown << box.findChild<QComboBox*>(QStringLiteral("queue"))->currentText() << paper->currentText()
+                  << QString::number(box.findChild<QRadioButton*>(QStringLiteral("landscape"))->isChecked());
+            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("serviceDown")) != nullptr, !r.listed);
             box.findChild<QComboBox*>(QStringLiteral("queue"))->setCurrentText(QString::fromUtf8(r.queue));
+            if (box.findChild<QComboBox*>(QStringLiteral("queue"))->currentText() == letter_) {
+                EXPECT_EQ(paper->itemText(0), QStringLiteral("レター")); // the queue's own, in Japanese
+            }
             box.findChild<QComboBox*>(QStringLiteral("paper"))->setCurrentText(QPageSize(r.paper).name());
             const QString turn = r.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
             box.findChild<QRadioButton*>(turn)->click();
@@ -496,8 +565,15 @@ TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChan
         });
         ASSERT_TRUE(mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuFilePageSetup")); }));
         ASSERT_TRUE(p.trigger(QStringLiteral("mnuFilePageSetup")));
+        p.messages().clear();
         ASSERT_FALSE(print(kComm).empty());
         EXPECT_EQ(recorded.queues.back(), QString::fromUtf8(r.printsOn));
+        EXPECT_EQ(recorded.papers.back(), r.sent ? QString::fromUtf8(r.sent) : recorded.papers.back());
+        EXPECT_EQ(p.messages().texts().join(QString()).contains(QString::fromUtf8(r.says ? r.says : "?")), r.says != nullptr);
+        if (r.answer == QDialogButtonBox::Cancel) {
+            EXPECT_EQ(shown, (QStringList{QString::fromUtf8(r.printsOn), QPageSize(r.printedPaper).name(),
+                                          QString::number(r.printedLandscape)}));
+        }
         const print::RecordingTarget& job = *recorded.documents.back();
         const double paperLong = QPageSize(r.printedPaper).size(QPageSize::Point).height() * 20;
         EXPECT_EQ(job.scaleWidth() > job.scaleHeight(), r.printedLandscape);

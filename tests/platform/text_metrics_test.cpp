@@ -144,7 +144,7 @@ TEST(TextMetrics, TextsThatMayJoinAreMeasuredWhole) {
 TEST(PageSetupPaper, TheQueuesOwnDefaultUntilOneIsChosen) {
     const print::PrintQueues saved = print::printQueues();
     static QPageSize queuePaper;
-    print::printQueues() = {[] { return QStringList{QStringLiteral("事務所")}; },
+    print::printQueues() = {[]() -> std::optional<QStringList> { return QStringList{QStringLiteral("事務所")}; },
                             [](const QString&) { return queuePaper; },
                             [](const QString&) { return QList<QPageSize>(); }};
     const struct {

@@ -91,7 +91,7 @@ protected:
     // The printed lines of each page, trimmed, page numbers included.
     std::vector<QStringList> pages() const {
         std::vector<QStringList> out;
-        for (const auto& e : target.entries()) {
+        for (const auto& e : target.lines()) {
             if (e.text == QStringLiteral("\r\n"))
                 continue;
             while (int(out.size()) < e.page)

@@ -325,7 +325,7 @@ TEST_F(RenderTest, DeviceLinesAndFontSizes) {
     dev.setCurrentY(5000);
     RenderHeaderComm(rs, dev, kNone, true);
     // The title at the top left in size 10; CRLF=2 moves three lines; the headings in size 9.
-    const auto& e = dev.entries();
+    const auto e = dev.lines();
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0].text, QStringLiteral("商品マスタ一覧"));
     EXPECT_EQ(e[0].y, 0);
@@ -428,7 +428,7 @@ TEST_F(RenderTest, InvoiceOnADevice) {
     rs.gRecInvHead.顧客名 = QStringLiteral("株式会社テスト");
     print::RecordingTarget dev;
     RenderHeaderInv(rs, dev, kNone, true);
-    const auto& e = dev.entries();
+    const auto e = dev.lines();
     const double w = dev.scaleWidth();
     // Name line left in size 15; the date right in size 9; the title centred in size 12, then its extra break.
     EXPECT_EQ(e[0].x, 0);
@@ -478,9 +478,9 @@ TEST_F(RenderTest, InvoiceOnADevice) {
     useLayout(kInv, layout({u"[HEADER]", u"HEADER=\"ab\"", u"[RIGHT]", u"HEADER=\"cd\"", u"CRLF=1"}));
     print::RecordingTarget two;
     RenderHeaderInv(rs, two, kNone, true);
-    ASSERT_EQ(two.entries().size(), 1u);
-    EXPECT_EQ(two.entries()[0].text, QStringLiteral("abcd"));
-    EXPECT_EQ(two.entries()[0].x, w - 360);
+    ASSERT_EQ(two.lines().size(), 1u);
+    EXPECT_EQ(two.lines()[0].text, QStringLiteral("abcd"));
+    EXPECT_EQ(two.lines()[0].x, w - 360);
 }
 
 TEST_F(RenderTest, InvoiceSurplusFieldsAndNameCut) {

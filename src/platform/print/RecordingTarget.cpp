@@ -3,6 +3,8 @@
 #include "text/Cp932.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace print {
 
@@ -13,6 +15,21 @@ QStringList RecordingTarget::printedTexts() const {
     for (const Entry& e : entries_)
         if (!e.appended)
             out << e.text;
+    return out;
+}
+
+std::vector<RecordingTarget::Entry> RecordingTarget::lines() const {
+    std::vector<Entry> out;
+    for (const Entry& e : entries_) {
+        Entry* last = out.empty() ? nullptr : &out.back();
+        if (last && !e.appended && !last->appended && e.page == last->page && e.y == last->y &&
+            e.fontSize == last->fontSize && e.x > last->x) {
+            const int at = int(std::lround((e.x - last->x) / (e.fontSize * 10)));
+            last->text += QString(std::max(0, at - text::displayWidth(last->text)), QLatin1Char(' ')) + e.text;
+        } else {
+            out.push_back(e);
+        }
+    }
     return out;
 }
 

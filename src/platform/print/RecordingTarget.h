@@ -23,6 +23,9 @@ public:
     explicit RecordingTarget(double width = 10772, double height = 15704);
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The entries with the texts printed on one line, one after another, joined into one: blanks between
+    // them as far as they stand apart.
+    std::vector<Entry> lines() const;
     int page() const { return page_; }
     // Printed texts only, in order.
     QStringList printedTexts() const;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace ui {
 
@@ -54,7 +55,8 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
     queue_ = new QComboBox(printerBox);
     queue_->setObjectName(QStringLiteral("queue"));
     queue_->setMinimumContentsLength(24);
-    queue_->addItems(print::printQueues().names());
+    const std::optional<QStringList> queues = print::printQueues().names();
+    queue_->addItems(queues.value_or(QStringList()));
     queue_->setCurrentIndex(std::max(0, queue_->findText(now.queue)));
     auto* properties = new QPushButton(QStringLiteral("プロパティ(&P)..."), printerBox);
     where_ = new QLabel(printerBox);
@@ -66,6 +68,12 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
     auto* name = new QLabel(QStringLiteral("プリンタ名(&N):"), printerBox);
     name->setBuddy(queue_);
     printerForm->addRow(name, nameRow);
+    if (!queues) {
+        auto* down = new QLabel(
+            QStringLiteral("印刷サービスにつながりません。印刷は PDF ファイルに保存されます。"), printerBox);
+        down->setObjectName(QStringLiteral("serviceDown"));
+        printerForm->addRow(down);
+    }
     printerForm->addRow(QStringLiteral("場所:"), where_);
     printerForm->addRow(QStringLiteral("コメント:"), comment_);
 
@@ -101,6 +109,8 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
         listPapers(papers_.value(paper_->currentIndex()), false);
     });
     connect(properties, &QPushButton::clicked, this, &PrinterSetupDialog::showProperties);
+    // Without a queue there is nothing to choose; the earlier choice stays for when the service is back.
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(queue_->count() > 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -111,30 +121,36 @@ void PrinterSetupDialog::queueChanged() {
     comment_->setText(info.description());
 }
 
-// The papers the queue takes, on the one kept where the queue takes it, else on the queue's own. A paper
-// set before (or in Qt's page set-up) stays even where the list lacks it: nothing changes unasked.
+// The papers the queue takes, its own default first, on the one kept where the queue takes it, else on
+// its default. A paper is found as the queue names it before any of the same size (a queue may list
+// "ANSI A" before its "US Letter"), so OK on an unchanged box sends what was sent before. A paper set
+// before (or in Qt's page set-up) stays even where the list lacks it: nothing changes unasked.
 void PrinterSetupDialog::listPapers(const QPageSize& keep, bool evenIfNotListed) {
     const QString queue = queue_->currentText();
     papers_ = print::printQueues().papers(queue);
     if (papers_.isEmpty()) papers_ = commonPapers();
     auto find = [this](const QPageSize& size) {
-        for (int i = 0; i < papers_.size(); ++i)
-            if (papers_[i].isEquivalentTo(size)) return i;
+        const std::function<bool(const QPageSize&)> alike[] = {
+            [&](const QPageSize& p) { return p.key() == size.key() && p.name() == size.name(); },
+            [&](const QPageSize& p) { return p.key() == size.key(); },
+            [&](const QPageSize& p) { return p.isEquivalentTo(size); }};
+        for (const auto& same : alike)
+            for (int i = 0; i < papers_.size(); ++i)
+                if (same(papers_[i])) return i;
         return -1;
     };
+    const QPageSize own = print::printQueues().defaultPaper(queue);
+    if (const int at = own.isValid() ? find(own) : -1; at > 0) papers_.move(at, 0);
     int at = find(keep);
     if (at < 0 && evenIfNotListed && keep.isValid()) {
         papers_ << keep;
         at = int(papers_.size()) - 1;
     }
-    if (at < 0) {
-        const QPageSize own = print::printQueues().defaultPaper(queue);
-        at = find(own.isValid() ? own : QPageSize(QPageSize::A4));
-    }
+    if (at < 0) at = find(own.isValid() ? own : QPageSize(QPageSize::A4));
     const QSignalBlocker quiet(paper_);
     paper_->clear();
     for (const QPageSize& p : papers_)
-        paper_->addItem(p.name());
+        paper_->addItem(print::paperName(p));
     paper_->setCurrentIndex(std::max(at, 0));
 }
 
