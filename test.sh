@@ -27,14 +27,14 @@ echo "fuzz: $((SECONDS - fuzz_start)) s"
 # The skips this kind of run has, each for its reason; any other fails the run. Always: the child entry
 # points (their own tests run them) and the desktop case that needs a window manager (it runs again under
 # openbox). As root: what file permissions cannot show to root. As a normal user: what needs root to act
-# as other users. Where the machine has no FUSE (no /dev/fuse): the shared-folder cases. Where it has a
-# print queue: the cases that check the PDF written without one.
+# as other users. Where this user may not open /dev/fuse (no FUSE for them): the shared-folder cases. Where
+# the machine has a print queue: the cases that check the PDF written without one.
 expected() {
   case "$1" in
     "only run as the child of "* | "needs a window manager") true ;;
     "file permissions do not bind root") [ "$(id -u)" -eq 0 ] ;;
     "needs root to act as "*) [ "$(id -u)" -ne 0 ] ;;
-    "bindfs or FUSE is "*) [ ! -e /dev/fuse ] ;;
+    "bindfs or FUSE is "*) ! [ -r /dev/fuse ] || ! [ -w /dev/fuse ] ;;
     *"print queue"* | *"prints to a queue"*) command -v lpstat >/dev/null && [ -n "$(lpstat -e 2>/dev/null)" ] ;;
     *) false ;;
   esac
