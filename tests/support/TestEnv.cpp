@@ -143,8 +143,10 @@ bool waitedOn(const QByteArray& pipe) {
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile wchan(tasks + task + QStringLiteral("/wchan"));
         const QByteArray where = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
-        if (where == "wait_for_partner")
-            return true; // an open of a pipe waiting for its other end: the tests watch every pipe they make
+        // An open of a pipe waiting for its other end (the wait's own name, or the open's where it is inlined):
+        // the tests watch every pipe they make.
+        if (where == "wait_for_partner" || where == "fifo_open")
+            return true;
         if (!where.endsWith("pipe_read") && !where.endsWith("pipe_write")) continue;
         QFile call(tasks + task + QStringLiteral("/syscall"));
         if (!call.open(QIODevice::ReadOnly))
