@@ -43,11 +43,13 @@ unexpected=0
 echo "Test cases: $(grep -c '^passed ' "$cases") passed, $(grep -c '^skipped ' "$cases") skipped," \
   "$(grep -c '^failed ' "$cases") failed"
 while read -r _ program rest; do
-  reason=${rest#*: }
+  name=${rest%%: *}
+  reason=${rest#"$name"}
+  reason=${reason#: }
   if expected "$reason"; then
-    echo "  skipped: ${rest%%: *} ($program): $reason"
+    echo "  skipped: $name ($program): $reason"
   else
-    echo "  skipped, not expected on this run: ${rest%%: *} ($program): $reason"
+    echo "  skipped, not expected on this run: $name ($program): ${reason:-no reason given}"
     unexpected=$((unexpected + 1))
   fi
 done < <(grep '^skipped ' "$cases" | sort -k2)

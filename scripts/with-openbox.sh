@@ -6,7 +6,7 @@ set -u
 # Says why, to the list of test cases ./test.sh keeps too (see tests/support/TestMain.cpp), and shows the log.
 skip() {
   echo "skipped: $1"
-  [ -z "${VARNOX_TEST_CASES:-}" ] || echo "skipped $(basename "$program") (all of it): $1" >>"$VARNOX_TEST_CASES"
+  [ -z "${VARNOX_TEST_CASES:-}" ] || echo "skipped $(basename "$program") *: $1" >>"$VARNOX_TEST_CASES"
   [ -z "${2:-}" ] || cat "$2"
   exit 77
 }
