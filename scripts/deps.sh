@@ -30,6 +30,9 @@ asRoot() {
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || asRoot
+  # Asked first on their own, with sudo's lines hidden (no terminal to ask on, not in the sudoers file):
+  # when it cannot or will not, our message is the only one.
+  sudo -n true 2>/dev/null || sudo -v 2>/dev/null || asRoot
   sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}"

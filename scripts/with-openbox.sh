@@ -3,8 +3,16 @@
 # Exits 77 (a skipped test) when Xvfb, openbox or xprop is missing or the display does not come up within
 # 60 s by the clock (a loaded machine can take ten).
 set -u
+# Says why, to the list of test cases ./test.sh keeps too (see tests/support/TestMain.cpp), and shows the log.
+skip() {
+  echo "skipped: $1"
+  [ -z "${VARNOX_TEST_CASES:-}" ] || echo "skipped $(basename "$program") *: $1" >>"$VARNOX_TEST_CASES"
+  [ -z "${2:-}" ] || cat "$2"
+  exit 77
+}
+program=${1:-}
 for tool in Xvfb openbox xprop; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 tmp=$(mktemp -d)
 xvfb="" wm=""
@@ -17,11 +25,12 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display (its screen VARNOX_SCREEN, 1280x1024 when unset) and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 "${VARNOX_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# Clients reach it by the abstract socket alone: a socket file would leave /tmp/.X11-unix behind.
+Xvfb -displayfd 3 -screen 0 "${VARNOX_SCREEN:-1280x1024}x24" -nolisten tcp -nolisten unix 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
 deadline=$((SECONDS + 60))
 while [ ! -s "$tmp/display" ] && kill -0 "$xvfb" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "skipped: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 77; }
+[ -s "$tmp/display" ] || skip "Xvfb did not start" "$tmp/xvfb.log"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
 # openbox with a home of its own, so nothing of the user's is read or written.
@@ -40,7 +49,7 @@ until wmUp || [ $SECONDS -ge $deadline ]; do
   kill -0 "$wm" 2>/dev/null || startWm
   sleep 0.1
 done
-wmUp || { echo "skipped: openbox did not start"; cat "$tmp/openbox.log"; exit 77; }
+wmUp || skip "openbox did not start" "$tmp/openbox.log"
 
 QT_QPA_PLATFORM=xcb "$@"
 rc=$?

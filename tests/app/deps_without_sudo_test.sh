@@ -30,6 +30,7 @@ for sudo in none refuses; do
   fail() { echo "sudo $sudo: $1"; failed=1; }
   [ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
   ! grep -q "not found" <<<"$out" || fail "a command was not found"
+  ! grep -q "sudoers" <<<"$out" || fail "sudo's own lines show"
   line=$(grep -A1 "Install them as root" <<<"$out" | tail -n1)
   grep -q "apt-get install .*cmake .*qt6-base-dev" <<<"$line" || { fail "no install line"; continue; }
   # As root on a fresh system, exactly as printed.

@@ -19,7 +19,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -330,14 +329,11 @@ TEST(HostileFiles, AControlFileThatIsNoFileOrHoldsTooMuchIsRefusedAtOnceByName) 
             ASSERT_TRUE(QFile::copy(base, file));
             ASSERT_TRUE(c.make(core::controlPathFor(file)));
             const QByteArray before = digest(file);
-            QElapsedTimer t;
-            t.start();
             {
                 testenv::PipeWatch watch(core::controlPathFor(file));
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
-            EXPECT_LT(t.elapsed(), 5000);
             if (c.named.isEmpty()) {
                 // VarnoxReplica says it is done.
                 EXPECT_TRUE(said(p).isEmpty() || said(p).startsWith(QStringLiteral("DBを初期化"))) << said(p).toStdString();

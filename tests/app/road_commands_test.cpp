@@ -12,7 +12,6 @@
 #include "viewers/ListWindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -163,10 +162,7 @@ TEST(RoadCommands, RefreshEndsWhenTheLastWindowIsClosedDuringTheWait) {
         EXPECT_FALSE(button(p, "Refresh")); // disabled during the wait
         p.window().mdiArea()->subWindowList().first()->close();
     });
-    QElapsedTimer t;
-    t.start();
-    p.trigger(QStringLiteral("mnuViewRefresh"));
-    EXPECT_LT(t.elapsed(), 5000);
+    p.trigger(QStringLiteral("mnuViewRefresh")); // the wait has no limit: it came back because it ended
     EXPECT_EQ(p.state().gRefreshDone, kTrue);
     EXPECT_TRUE(button(p, "Refresh"));
     EXPECT_TRUE(waitFor([&] { return p.workCount() == 0; }));

@@ -17,7 +17,7 @@
 
 #include <QCalendarWidget>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,9 +26,15 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using mainroad::HeldWrite;
 using mainroad::Program;
@@ -447,19 +453,35 @@ TEST(SharedFile, APendingOrderLeftWhileAnotherProgramHoldsTheFileIsNeverAnOrder)
 }
 
 namespace {
-// The event loop's longest pause over the time given, as a person at the screen feels it.
-qint64 longestStallMs(int ms) {
-    QElapsedTimer since, run;
-    qint64 longest = 0;
-    for (since.start(), run.start(); run.elapsed() < ms; QTest::qWait(10))
-        longest = std::max(longest, since.restart());
-    return std::max(longest, since.elapsed()); // a pause past the end too
+// Whether the window's thread waited on anything while its event loop ran for the time given: a sleep (the
+// engine's wait for a lock and the use lock's both sleep between tries) or a lock taken with waiting. Told
+// by the call the thread is in, looked at every millisecond; the event loop itself only polls.
+bool heldOverMs(int ms) {
+    const QString call = QStringLiteral("/proc/self/task/%1/syscall").arg(::gettid());
+    std::atomic<bool> stop{false}, held{false};
+    std::thread look([&] {
+        for (; !stop; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            QFile f(call);
+            const QList<QByteArray> c =
+                f.open(QIODevice::ReadOnly) ? f.readAll().split(' ') : QList<QByteArray>();
+            const long nr = c.value(0).toLong(), arg = long(c.value(2).toULongLong(nullptr, 0));
+            if (nr == SYS_nanosleep || nr == SYS_clock_nanosleep || (nr == SYS_flock && !(arg & LOCK_NB)) ||
+                (nr == SYS_fcntl && (arg == F_SETLKW || arg == F_OFD_SETLKW)))
+                held = true;
+        }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    stop = true;
+    look.join();
+    return held;
 }
 } // namespace
 
 // A pending row waits for its removal while another program holds the file, with windows open: the look
-// every few seconds never holds the window (a second is the hang guard; it takes milliseconds), and the row
-// goes once the file is free.
+// every few seconds never holds the window (never waits on the file or the lock), and the row goes once the
+// file is free.
 TEST(SharedFile, ALeftPendingRowNeverHoldsTheWindowsWhileAnotherProgramHoldsTheFile) {
     if (!sqliteTool()) GTEST_SKIP() << "the sqlite3 tool is not installed";
     const struct {
@@ -486,7 +508,7 @@ TEST(SharedFile, ALeftPendingRowNeverHoldsTheWindowsWhileAnotherProgramHoldsTheF
         QProcess other;
         other.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromUtf8(c.holder), db});
         ASSERT_TRUE(other.waitForReadyRead(10000));
-        EXPECT_LT(longestStallMs(4500), 1000);
+        EXPECT_FALSE(heldOverMs(4500)); // a look or two
         other.closeWriteChannel();
         ASSERT_TRUE(other.waitForFinished(10000));
         EXPECT_TRUE(waitFor([&] {

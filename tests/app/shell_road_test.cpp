@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -264,14 +263,14 @@ TEST_F(ShellRoad, AWindowThatNeverAnswersEndsTheCloseWaitWithAMessage) {
     // A window that stopped answering: its record says open and nothing will ever clear it.
     core::ChildStateRec& stuck = p.state().gChildState[size_t(core::kChildVRecG)];
     stuck.Open = core::kTrue;
+    // Each wait must end by its own limit, the window still stuck: the guard, for a hang only, lets it go.
     bool hung = false;
     QTimer guard; // lives no longer than the test
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
-        hung = !core::isSet(p.state().gAllClosed);
+        hung = true;
         stuck.Open = core::kFalse; // lets a wait without a limit end, so the test reports instead of hanging
     });
-    guard.start(5000);
     const QString other = p.path(QStringLiteral("other.vrd"));
     const struct {
         const char* item;
@@ -293,10 +292,9 @@ TEST_F(ShellRoad, AWindowThatNeverAnswersEndsTheCloseWaitWithAMessage) {
         p.messages().clear();
         p.messages().queueAnswer(ui::Answer::Yes); // 現在のＤＢを閉じてよろしいか？
         c.before();
-        QElapsedTimer clock;
-        clock.start();
+        guard.start(120000);
         ASSERT_TRUE(p.trigger(QLatin1String(c.item))) << c.item;
-        EXPECT_LT(clock.elapsed(), 4000) << c.item;
+        guard.stop();
         EXPECT_FALSE(hung) << c.item;
         EXPECT_TRUE(p.messages().texts().contains(
             QStringLiteral("閉じることのできないウィンドウがあるため、ＤＢを閉じられませんでした。")))

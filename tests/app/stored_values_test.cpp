@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -136,8 +135,6 @@ TEST(StoredValues, ATextFarBeyondItsFieldIsShownCutInEveryViewAndKeptWhole) {
             QStringLiteral("SELECT length(%1) FROM %2 WHERE %3").arg(column, table, where);
         ASSERT_EQ(stored(p, lengthSql).toInt(), kChars);
         p.messages().clear();
-        QElapsedTimer t;
-        t.start();
 
         EXPECT_EQ(longestCell(p, c.grid, c.gridColumn), c.size);
         if (c.orderWindow) {
@@ -166,7 +163,6 @@ TEST(StoredValues, ATextFarBeyondItsFieldIsShownCutInEveryViewAndKeptWhole) {
             EXPECT_EQ(most, c.size);
             closeWork(p);
         }
-        EXPECT_LT(t.elapsed(), 30000);
         EXPECT_TRUE(p.messages().shown().empty()) << joined(p).toStdString();
         EXPECT_EQ(stored(p, lengthSql).toInt(), kChars); // nothing written back cut
         store(p, QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE %4").arg(table, column, before, where));

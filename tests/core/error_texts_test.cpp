@@ -19,7 +19,8 @@ TEST(ErrorTexts, EachKindHasItsOneText) {
     QFile journal(db + "-journal"), shm(db + "-shm");
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly) && shm.open(QIODevice::WriteOnly));
     ::chmod(QFile::encodeName(journal.fileName()).constData(), 0);
-    const QString me = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const struct passwd* pw = ::getpwuid(::geteuid()); // none for a uid without a name, as in some containers
+    const QString me = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
     const QString notSaved = QStringLiteral("変更は保存されていません。");
     const struct {
         K kind;

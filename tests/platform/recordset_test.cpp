@@ -6,15 +6,22 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 using namespace db;
 
 namespace {
+
+// In place of the engine's wait for a lock on a connection: counts it and gives up at once, so that a test
+// tells a wait by its call, not by the clock.
+int countWait(void* waits, int) {
+    ++*static_cast<int*>(waits);
+    return 0;
+}
 
 TableDef itemsDef() {
     return {"品目",
@@ -281,10 +288,10 @@ TEST_F(RecordsetTest, ClosingDoesNotWaitForAnotherReader) {
     Database reader(path);
     Query open = reader.query("SELECT No FROM 品目");
     ASSERT_TRUE(open.next()); // a read statement stays open in the other connection
-    QElapsedTimer t;
-    t.start();
+    int waits = 0;
+    sqlite3_busy_handler(database->handle().getHandle(), &countWait, &waits);
     database->close();
-    EXPECT_LT(t.elapsed(), 2500); // half the busy timeout, a thousand times a close's own
+    EXPECT_EQ(waits, 0);
 }
 
 // A read of ours left open across a yield holds the file until it goes on: a write of another window
@@ -293,15 +300,15 @@ TEST_F(RecordsetTest, WriteBesideAnOpenReadOfOursIsRefusedAtOnce) {
     Database reader(path);
     Query open = reader.query("SELECT No FROM 品目");
     ASSERT_TRUE(open.next());
-    QElapsedTimer t;
-    t.start();
+    int waits = 0;
+    sqlite3_busy_handler(database->handle().getHandle(), &countWait, &waits);
     try {
         add(31, "T31");
         ADD_FAILURE() << "the write went through";
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Busy);
     }
-    EXPECT_LT(t.elapsed(), 2500); // not after the busy timeout
+    EXPECT_EQ(waits, 0); // not after a wait for the lock
     while (open.next()) {
     }
     add(31, "T31"); // the read has ended: the write goes through

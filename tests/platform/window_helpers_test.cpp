@@ -11,17 +11,18 @@
 #include <gtest/gtest.h>
 
 TEST(Wait, ZeroReturnsAtOnceAndEventsKeepRunning) {
-    QElapsedTimer t;
-    t.start();
+    // Only the lower bounds are the clock's: how soon it comes back is the machine's (a hang is ctest's).
+    bool posted = false;
+    QTimer::singleShot(0, [&] { posted = true; });
     ui::Wait(0);
-    EXPECT_LT(t.elapsed(), 3000); // not the 0.3 s below, even on a machine ten times slower
+    EXPECT_TRUE(posted);
 
     bool fired = false;
     QTimer::singleShot(50, [&] { fired = true; });
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     ui::Wait(0.3);
     EXPECT_GE(t.elapsed(), 300);
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_TRUE(fired);
 }
 

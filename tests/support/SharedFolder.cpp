@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace testenv {
 
@@ -11,6 +12,9 @@ SharedFolder::SharedFolder(const QString& real, const QString& at, bool readOnly
     if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
         return;
     QStringList args;
+    // Others may enter the mount only where root runs the tests as other users: a normal user may not ask
+    // for that where /etc/fuse.conf does not allow it, as Debian's does not.
+    if (::geteuid() != 0) args << QStringLiteral("--no-allow-other");
     if (readOnly)
         args << QStringLiteral("-o") << QStringLiteral("ro");
     args << real << at;

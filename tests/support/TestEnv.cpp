@@ -131,22 +131,55 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, old_);
 }
 
-PipeWatch::PipeWatch(const QString& pipe, int ms) : pipe_(pipe) {
-    thread_ = std::thread([this, ms] {
+namespace {
+
+// Whether a thread of this process waits on the pipe: told by the kernel's word for where the thread sleeps
+// and, where this process may read it, by the call it is in and the file that call is on.
+bool waitedOn(const QByteArray& pipe) {
+    struct stat fifo {};
+    if (::stat(pipe.constData(), &fifo) != 0 || !S_ISFIFO(fifo.st_mode))
+        return false; // a file that is no pipe does not wait, however slow its reader
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks + task + QStringLiteral("/wchan"));
+        const QByteArray where = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        // An open of a pipe waiting for its other end (the wait's own name, or the open's where it is inlined):
+        // the tests watch every pipe they make.
+        if (where == "wait_for_partner" || where == "fifo_open")
+            return true;
+        if (!where.endsWith("pipe_read") && !where.endsWith("pipe_write")) continue;
+        QFile call(tasks + task + QStringLiteral("/syscall"));
+        if (!call.open(QIODevice::ReadOnly))
+            return true; // not readable while the test acts as another user: a wait on a pipe all the same
+        const QList<QByteArray> f = call.readAll().split(' ');
+        struct stat on {};
+        const QByteArray fd = "/proc/self/fd/" + QByteArray::number(f.value(1).toULongLong(nullptr, 0));
+        if (f.size() > 1 && ::stat(fd.constData(), &on) == 0 && on.st_dev == fifo.st_dev &&
+            on.st_ino == fifo.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PipeWatch::PipeWatch(const QString& pipe) : pipe_(pipe) {
+    thread_ = std::thread([this] {
+        const QByteArray name = QFile::encodeName(pipe_);
         std::unique_lock<std::mutex> hold(mutex_);
-        if (done_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; }))
-            return;
-        fired_ = true;
-        // A writer lets a reader's open return; bytes and then the close let its read return, even when the
-        // reader holds a writing end of its own.
-        const int fd = ::open(QFile::encodeName(pipe_).constData(), O_RDWR | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        const QByteArray junk(4096, 'x');
-        const ssize_t ignored = ::write(fd, junk.constData(), size_t(junk.size()));
-        (void)ignored;
-        done_.wait_for(hold, std::chrono::milliseconds(500), [this] { return stop_; });
-        ::close(fd);
+        // Looked at every few milliseconds until the test ends the watch.
+        while (!done_.wait_for(hold, std::chrono::milliseconds(10), [this] { return stop_; })) {
+            if (!waitedOn(name)) continue;
+            fired_ = true;
+            // A writer lets a reader's open return; bytes and then the close let its read return, even when
+            // the reader holds a writing end of its own.
+            const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+            if (fd < 0) continue;
+            const QByteArray junk(4096, 'x');
+            const ssize_t ignored = ::write(fd, junk.constData(), size_t(junk.size()));
+            (void)ignored;
+            ::close(fd);
+        }
     });
 }
 

@@ -36,16 +36,17 @@ private:
     void (*old_)(int) = nullptr;
 };
 
-// A watch on a pipe (a FIFO) a test gives the program in a file's place: when the program has not come back
-// from it within ms, the watch opens the pipe's other end, writes into it and closes it again, so that a
-// program stuck in an open or a read of it comes back and the test fails instead of hanging.
+// A watch on a pipe (a FIFO) a test gives the program in a file's place: when a thread of this process waits
+// on the pipe (in an open of it, which waits for the other end, or in a read or write of it), the watch opens
+// the other end, writes into it and closes it again, so that the program comes back and the test fails
+// instead of hanging. A slow program that does not touch the pipe is no fault of this kind.
 class PipeWatch {
 public:
-    explicit PipeWatch(const QString& pipe, int ms = 5000);
-    ~PipeWatch();
-    PipeWatch(const PipeWatch&) = delete;
-    PipeWatch& operator=(const PipeWatch&) = delete;
-    bool fired() const { return fired_; }
+  explicit PipeWatch(const QString& pipe);
+  ~PipeWatch();
+  PipeWatch(const PipeWatch&) = delete;
+  PipeWatch& operator=(const PipeWatch&) = delete;
+  bool fired() const { return fired_; }
 
 private:
     QString pipe_;
