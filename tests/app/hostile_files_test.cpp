@@ -26,9 +26,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using mainroad::Program;
@@ -162,6 +165,37 @@ struct RacedJournal {
         vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&RacedJournal::open));
     }
     ~RacedJournal() { vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(next)); }
+};
+
+// Another program's kernel lease on a file, as a file server with oplocks holds one: a child that lets go
+// a moment after it is told to break it (its client writes back first), or to end.
+struct LeaseHolder {
+    pid_t pid = -1;
+    char held = 0;
+    explicit LeaseHolder(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2];
+        sigset_t io, before;
+        sigemptyset(&io);
+        sigaddset(&io, SIGIO);
+        if (::pipe(ready) != 0) return;
+        ::pthread_sigmask(SIG_BLOCK, &io, &before);
+        if ((pid = ::fork()) == 0) {
+            const int fd = ::open(name.constData(), O_RDONLY);
+            const char ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+            const timespec bound{60, 0}, writingBack{0, 200'000'000};
+            if (::write(ready[1], &ok, 1) == 1) ::sigtimedwait(&io, nullptr, &bound);
+            ::nanosleep(&writingBack, nullptr);
+            ::_exit(0); // the lease ends with the descriptor
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (pid > 0 && ::read(ready[0], &held, 1) != 1) held = 0;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LeaseHolder() {
+        if (pid > 0 && ::kill(pid, SIGIO) == 0) ::waitpid(pid, nullptr, 0);
+    }
 };
 
 void closeAllWork(Program& p) {
@@ -377,6 +411,7 @@ TEST(HostileFiles, AControlFileThatIsNoFileOrHoldsTooMuchIsRefusedAtOnceByName) 
 
 // Leftovers of our naming that are no files (a pipe under a temporary's name, a lock file left aside that is
 // a link to a pipe) are passed over by every way in, never waited on: the file opens, is copied or cleared.
+// Another program's lease on the file itself is waited for: the file opens for writing and is cleared.
 TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
     Program p;
     const QString base = p.openShopWithOrders(QStringLiteral("base.vrd"));
@@ -387,11 +422,13 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
     const struct {
         const char* name;
         bool link; // to the pipe
+        bool lease = false; // on the database, no leftover
     } leftovers[] = {{".%1.vrd.AbC123", false},
                      {".%1.vrd-lock.AbC123", false},
                      {".%1.vrk.AbC123", false},
                      {".varnox-lock.AbC123", true},
-                     {".varnox-probe.AbC123", false}};
+                     {".varnox-probe.AbC123", false},
+                     {"%1.vrd", false, true}};
     int n = 0;
     for (const auto& l : leftovers)
         for (Way way : kWays) {
@@ -401,9 +438,11 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             ASSERT_TRUE(QFile::copy(base, file) &&
                         QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
             const QString left = p.path(QString::fromLatin1(l.name).replace(QLatin1String("%1"), stem));
-            ASSERT_TRUE(l.link ? QFile::link(pipe, left) : testenv::makePipe(left));
+            ASSERT_TRUE(l.lease || (l.link ? QFile::link(pipe, left) : testenv::makePipe(left)));
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
+                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file) : nullptr);
+                ASSERT_TRUE(!lease || lease->held);
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
@@ -411,7 +450,7 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                 << said(p).toStdString();
             EXPECT_EQ(way == ReplicaCopy, QFileInfo::exists(target));
             p.trigger(QStringLiteral("mnuFileClose"));
-            QFile::remove(left);
+            if (!l.lease) QFile::remove(left);
         }
 }
 
