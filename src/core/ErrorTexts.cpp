@@ -25,6 +25,7 @@ namespace {
 
 const QString kNotSaved = QStringLiteral("変更は保存されていません。");
 const QString kUnreadable = QStringLiteral("ＤＢファイルを読み書きできませんでした。");
+const QString kDiskError = QStringLiteral("ディスクのエラーのため、ＤＢファイルを読み書きできませんでした。");
 const QString kCannotOpen = QStringLiteral("ＤＢファイルを開けません。");
 const QString kNotOurs = QStringLiteral("VarnoxのＤＢではないか、壊れています。");
 
@@ -219,6 +220,8 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
 }
 
 QString errorText(const db::DbError& e, Doing doing, const QString& dbPath) {
+    // The disk failed a read or write of the engine: no file that would not open, nor another program.
+    if (db::diskFailed(e) && doing == Doing::Reading) return kDiskError;
     return errorText(e.kind(), doing, dbPath, e.path(), e.detail());
 }
 

@@ -167,6 +167,26 @@ struct RacedJournal {
     ~RacedJournal() { vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(next)); }
 };
 
+// A disk that fails every read the engine makes, as a dying one does.
+struct FailingReads {
+    static constexpr const char* kCalls[] = {"read", "pread", "pread64"};
+    sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
+    sqlite3_syscall_ptr next[3];
+    static ssize_t fail() {
+        errno = EIO;
+        return -1;
+    }
+    FailingReads() {
+        for (int i = 0; i < 3; ++i) {
+            next[i] = vfs->xGetSystemCall(vfs, kCalls[i]);
+            vfs->xSetSystemCall(vfs, kCalls[i], reinterpret_cast<sqlite3_syscall_ptr>(&fail));
+        }
+    }
+    ~FailingReads() {
+        for (int i = 0; i < 3; ++i) vfs->xSetSystemCall(vfs, kCalls[i], next[i]);
+    }
+};
+
 // Another program's kernel lease on a file, as a file server with oplocks holds one: a child that lets go
 // a moment after it is told to break it (its client writes back first), or to end.
 struct LeaseHolder {
@@ -685,12 +705,39 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         closeAllWork(p);
     }
 
-    // The engine out of memory in a list read (of the goods, whole): said so, not blamed on other programs.
+    // The engine out of memory or the disk failing in a list read (of the goods, whole) and in 入金処理: said
+    // so, not blamed on other programs.
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<void>()> fail;
+        QString says;
+    } causes[] = {{"no memory",
+                   [] {
+                       sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
+                       return std::shared_ptr<void>(nullptr, [](void*) { sqlite3_hard_heap_limit64(0); });
+                   },
+                   core::kNoMemoryText},
+                  {"disk", [] { return std::make_shared<FailingReads>(); }, QStringLiteral("ディスクのエラーのため")}};
+    p.trigger(QStringLiteral("mnuFileClose"));
     p.messages().clear();
-    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
-    mainroad::readList(p, 0);
-    sqlite3_hard_heap_limit64(0);
-    EXPECT_TRUE(said(p).startsWith(core::kNoMemoryText)) << said(p).toStdString();
+    ASSERT_FALSE(p.openShopWithOrders(QStringLiteral("whole.vrd")).isEmpty()) << said(p).toStdString();
+    for (const auto& c : causes)
+        for (const bool payments : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (payments ? " payments" : " list"));
+            p.messages().clear();
+            {
+                const auto failing = c.fail();
+                if (payments) {
+                    mainroad::onNextModalOf<orders::PaymentChooser>([](orders::PaymentChooser& c) { c.cmd[1]->click(); });
+                    p.trigger(QStringLiteral("mnuReceipt"));
+                    mainroad::waitFor([&] { return !p.messages().shown().empty(); });
+                } else {
+                    mainroad::readList(p, 0);
+                }
+            }
+            EXPECT_TRUE(said(p).startsWith(c.says)) << said(p).toStdString();
+            closeAllWork(p);
+        }
 
     // A journal beside the target that is no file is named, and nothing is put there.
     const QString target = p.path(QStringLiteral("t%1.vrd").arg(++n));
