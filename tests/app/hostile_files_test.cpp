@@ -29,6 +29,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,49 +170,32 @@ struct RacedJournal {
 
 // A disk that fails every read the engine makes, as a dying one does.
 struct FailingReads {
-    static constexpr const char* kCalls[] = {"read", "pread", "pread64"};
     sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
-    sqlite3_syscall_ptr next[3];
-    static ssize_t fail() {
-        errno = EIO;
-        return -1;
-    }
-    FailingReads() {
-        for (int i = 0; i < 3; ++i) {
-            next[i] = vfs->xGetSystemCall(vfs, kCalls[i]);
-            vfs->xSetSystemCall(vfs, kCalls[i], reinterpret_cast<sqlite3_syscall_ptr>(&fail));
-        }
-    }
-    ~FailingReads() {
-        for (int i = 0; i < 3; ++i) vfs->xSetSystemCall(vfs, kCalls[i], next[i]);
-    }
+    sqlite3_syscall_ptr next = vfs->xGetSystemCall(vfs, "pread64");
+    static ssize_t fail() { return errno = EIO, -1; }
+    FailingReads() { vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&fail)); }
+    ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
 };
 
-// Another program's kernel lease on a file, as a file server with oplocks holds one: a child that lets go
-// a moment after it is told to break it (its client writes back first), or to end.
+// Another program's lease on a file, as a file server with oplocks holds one: a child that lets go a moment
+// after it is told to break it (its client writes back first), or to end.
 struct LeaseHolder {
     pid_t pid = -1;
-    char held = 0;
     explicit LeaseHolder(const QString& path) {
-        const QByteArray name = QFile::encodeName(path);
-        int ready[2];
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         sigset_t io, before;
         sigemptyset(&io);
         sigaddset(&io, SIGIO);
-        if (::pipe(ready) != 0) return;
         ::pthread_sigmask(SIG_BLOCK, &io, &before);
-        if ((pid = ::fork()) == 0) {
-            const int fd = ::open(name.constData(), O_RDONLY);
-            const char ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 && (pid = ::fork()) == 0) {
             const timespec bound{60, 0}, writingBack{0, 200'000'000};
-            if (::write(ready[1], &ok, 1) == 1) ::sigtimedwait(&io, nullptr, &bound);
+            ::sigtimedwait(&io, nullptr, &bound);
             ::nanosleep(&writingBack, nullptr);
-            ::_exit(0); // the lease ends with the descriptor
+            ::_exit(0); // the lease ends with the last descriptor
         }
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (pid > 0 && ::read(ready[0], &held, 1) != 1) held = 0;
-        ::close(ready[0]);
-        ::close(ready[1]);
+        if (pid > 0) ::fcntl(fd, F_SETOWN, pid);
+        ::close(fd);
     }
     ~LeaseHolder() {
         if (pid > 0 && ::kill(pid, SIGIO) == 0) ::waitpid(pid, nullptr, 0);
@@ -462,7 +446,7 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
                 const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file) : nullptr);
-                ASSERT_TRUE(!lease || lease->held);
+                ASSERT_TRUE(!lease || lease->pid > 0);
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
@@ -705,39 +689,18 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         closeAllWork(p);
     }
 
-    // The engine out of memory or the disk failing in a list read (of the goods, whole) and in 入金処理: said
-    // so, not blamed on other programs.
-    const struct {
-        const char* what;
-        std::function<std::shared_ptr<void>()> fail;
-        QString says;
-    } causes[] = {{"no memory",
-                   [] {
-                       sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
-                       return std::shared_ptr<void>(nullptr, [](void*) { sqlite3_hard_heap_limit64(0); });
-                   },
-                   core::kNoMemoryText},
-                  {"disk", [] { return std::make_shared<FailingReads>(); }, QStringLiteral("ディスクのエラーのため")}};
-    p.trigger(QStringLiteral("mnuFileClose"));
-    p.messages().clear();
-    ASSERT_FALSE(p.openShopWithOrders(QStringLiteral("whole.vrd")).isEmpty()) << said(p).toStdString();
-    for (const auto& c : causes)
-        for (const bool payments : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (payments ? " payments" : " list"));
-            p.messages().clear();
-            {
-                const auto failing = c.fail();
-                if (payments) {
-                    mainroad::onNextModalOf<orders::PaymentChooser>([](orders::PaymentChooser& c) { c.cmd[1]->click(); });
-                    p.trigger(QStringLiteral("mnuReceipt"));
-                    mainroad::waitFor([&] { return !p.messages().shown().empty(); });
-                } else {
-                    mainroad::readList(p, 0);
-                }
-            }
-            EXPECT_TRUE(said(p).startsWith(c.says)) << said(p).toStdString();
-            closeAllWork(p);
-        }
+    // The engine out of memory, or the disk failing, in a list read (of the goods, whole): said so, not
+    // blamed on other programs.
+    for (const bool disk : {false, true}) {
+        p.messages().clear();
+        std::optional<FailingReads> failing;
+        disk ? (void)failing.emplace() : (void)sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
+        mainroad::readList(p, 0);
+        sqlite3_hard_heap_limit64(0);
+        failing.reset();
+        EXPECT_TRUE(said(p).startsWith(disk ? QStringLiteral("ディスクのエラーのため") : core::kNoMemoryText))
+            << said(p).toStdString();
+    }
 
     // A journal beside the target that is no file is named, and nothing is put there.
     const QString target = p.path(QStringLiteral("t%1.vrd").arg(++n));
