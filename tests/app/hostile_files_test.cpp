@@ -26,13 +26,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using mainroad::Program;
@@ -177,28 +174,19 @@ struct FailingReads {
     ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
 };
 
-// Another program's lease on a file, as a file server with oplocks holds one: a child that lets go a moment
-// after it is told to break it (its client writes back first), or to end.
-struct LeaseHolder {
-    pid_t pid = -1;
+// Another program's lease on a file, as a file server with oplocks holds one: a shell that lets go a moment
+// after it is told to break it (its client writes back first).
+struct LeaseHolder : QProcess {
     explicit LeaseHolder(const QString& path) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        sigset_t io, before;
-        sigemptyset(&io);
-        sigaddset(&io, SIGIO);
-        ::pthread_sigmask(SIG_BLOCK, &io, &before);
-        if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 && (pid = ::fork()) == 0) {
-            const timespec bound{60, 0}, writingBack{0, 200'000'000};
-            ::sigtimedwait(&io, nullptr, &bound);
-            ::nanosleep(&writingBack, nullptr);
-            ::_exit(0); // the lease ends with the last descriptor
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY); // the shell's, and the lease
+        if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            start("/bin/sh", {"-c", "trap 'sleep 0.2; exit' IO; echo; while :; do sleep 1; done"});
+            if (waitForReadyRead()) ::fcntl(fd, F_SETOWN, processId());
         }
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (pid > 0) ::fcntl(fd, F_SETOWN, pid);
         ::close(fd);
     }
     ~LeaseHolder() {
-        if (pid > 0 && ::kill(pid, SIGIO) == 0) ::waitpid(pid, nullptr, 0);
+        if (state() == Running && ::kill(pid_t(processId()), SIGIO) == 0) waitForFinished();
     }
 };
 
@@ -446,7 +434,7 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
                 const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file) : nullptr);
-                ASSERT_TRUE(!lease || lease->pid > 0);
+                ASSERT_TRUE(!lease || lease->state() == QProcess::Running);
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
@@ -454,7 +442,7 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                 << said(p).toStdString();
             EXPECT_EQ(way == ReplicaCopy, QFileInfo::exists(target));
             p.trigger(QStringLiteral("mnuFileClose"));
-            if (!l.lease) QFile::remove(left);
+            QFile::remove(left);
         }
 }
 
@@ -693,11 +681,10 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     // blamed on other programs.
     for (const bool disk : {false, true}) {
         p.messages().clear();
-        std::optional<FailingReads> failing;
-        disk ? (void)failing.emplace() : (void)sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
+        const auto failing = disk ? std::make_shared<FailingReads>() : nullptr;
+        sqlite3_hard_heap_limit64(disk ? 0 : sqlite3_memory_used() + 1);
         mainroad::readList(p, 0);
         sqlite3_hard_heap_limit64(0);
-        failing.reset();
         EXPECT_TRUE(said(p).startsWith(disk ? QStringLiteral("ディスクのエラーのため") : core::kNoMemoryText))
             << said(p).toStdString();
     }

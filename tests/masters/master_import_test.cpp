@@ -169,7 +169,6 @@ TEST_F(MasterImport, GoodsValuesAndCategories) {
     EXPECT_TRUE(rec.shown().empty());
 }
 
-// What is no file (a pipe or a device the dialog offered) is named and never read nor waited on.
 TEST_F(MasterImport, FileErrorsChangeNothing) {
     struct Case {
         const char* what;
