@@ -140,7 +140,8 @@ QString notDatabaseText(const QString& path) {
 }
 
 QString inUseText(const QString& path) {
-    return QStringLiteral("「%1」は他のプログラムで使用中です。そのプログラムを終了してからやり直してください。")
+    return QStringLiteral(
+               "「%1」は他のプログラムで使用中です。そのプログラムを終了してからやり直してください。")
         .arg(shown(path));
 }
 
