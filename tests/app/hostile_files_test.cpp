@@ -169,7 +169,7 @@ struct RacedJournal {
 struct FailingReads {
     sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
     sqlite3_syscall_ptr next = vfs->xGetSystemCall(vfs, "pread64");
-    static ssize_t fail() { return errno = EIO, -1; }
+    static ssize_t fail(int, void*, size_t, off_t) { return errno = EIO, -1; }
     FailingReads() { vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&fail)); }
     ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
 };
