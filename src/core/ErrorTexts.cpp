@@ -25,8 +25,8 @@ namespace {
 
 const QString kNotSaved = QStringLiteral("変更は保存されていません。");
 const QString kUnreadable = QStringLiteral("ＤＢファイルを読み書きできませんでした。");
+const QString kDiskError = QStringLiteral("ディスクのエラーのため、ＤＢファイルを読み書きできませんでした。");
 const QString kCannotOpen = QStringLiteral("ＤＢファイルを開けません。");
-const QString kNotOurs = QStringLiteral("VarnoxのＤＢではないか、壊れています。");
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -134,6 +134,21 @@ QString foreignLogText(const QString& dbPath, const QString& wal) {
 
 } // namespace
 
+QString notDatabaseText(const QString& path) {
+    const QString text = QStringLiteral("VarnoxのＤＢではないか、壊れています。");
+    return path.isEmpty() ? text : QStringLiteral("「%1」は").arg(shown(path)) + text;
+}
+
+QString inUseText(const QString& path) {
+    return QStringLiteral(
+               "「%1」は他のプログラムで使用中です。そのプログラムを終了してからやり直してください。")
+        .arg(shown(path));
+}
+
+QString readOnlyFileText(const QString& path) {
+    return QStringLiteral("「%1」は読み取り専用です。").arg(shown(path));
+}
+
 bool folderTakesNoFile(const QString& dbPath) {
     const QFileInfo fi(dbPath);
     return !fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable();
@@ -188,7 +203,7 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
     }
     // A first look at a file not yet known to be ours: what it is not, or that it cannot be opened.
     if (doing == Doing::Opening)
-        return kind == K::Io || kind == K::ReadOnly || kind == K::DiskFull ? kCannotOpen : kNotOurs;
+        return kind == K::Io || kind == K::ReadOnly || kind == K::DiskFull ? kCannotOpen : notDatabaseText();
     if (db::faultOf(kind) == db::Fault::Value)
         return QStringLiteral("ＤＢの項目の規則に合わない値のため、書き込めませんでした。") + kNotSaved +
                QStringLiteral("\n(%1)").arg(detail);
@@ -200,7 +215,7 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
     case K::ForeignSchema:
         return foreignSchemaMessage(detail) + saved;
     case K::NotADatabase:
-        return QStringLiteral("ＤＢファイルが壊れています。");
+        return notDatabaseText();
     case K::Replaced:
         return writing
                    ? kReopenText
@@ -219,6 +234,8 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
 }
 
 QString errorText(const db::DbError& e, Doing doing, const QString& dbPath) {
+    // The disk failed a read or write of the engine: no file that would not open, nor another program.
+    if (db::diskFailed(e) && doing == Doing::Reading) return kDiskError;
     return errorText(e.kind(), doing, dbPath, e.path(), e.detail());
 }
 

@@ -35,6 +35,13 @@ QString errorText(const std::exception& e, Doing doing, const QString& dbPath);
 // The database file, or its folder where the journal is made, takes no write: a read-only file or folder.
 bool folderTakesNoFile(const QString& dbPath);
 
+// A file the engine takes for no database, or one damaged beyond that: the one wording of
+// ErrorKind::NotADatabase, naming the file where the message names it nowhere else.
+QString notDatabaseText(const QString& path = {});
+// VarnoxReplica's texts of the file it needs alone: another program holds it, or it takes no write.
+QString inUseText(const QString& path);
+QString readOnlyFileText(const QString& path);
+
 // The texts of the files beside the database, also used where no error was thrown.
 QString lockFileText(const QString& lockPath);
 QString lockUnmadeText(const QString& lockPath, bool saving = true);

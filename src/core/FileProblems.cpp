@@ -121,7 +121,9 @@ QString dbFailureText(const std::exception& e, const QString& otherwise) {
     case db::ErrorKind::NoMemory:
         return errorText(*d, Doing::Reading, {});
     default:
-        return db::faultOf(d->kind()) == db::Fault::Value ? errorText(*d, Doing::Reading, {}) : otherwise;
+        return db::faultOf(d->kind()) == db::Fault::Value || db::diskFailed(*d)
+                   ? errorText(*d, Doing::Reading, {})
+                   : otherwise;
     }
 }
 

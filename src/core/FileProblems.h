@@ -40,9 +40,9 @@ bool tellFileProblem(const std::exception& e, const QString& dbPath);
 QString causeText(const std::exception& e, const QString& dbPath);
 
 // The cause of a failed read or write of the database, named when it is one of the file's values: a field's
-// rule that refused a value, a stored value or number beyond what the program handles, a damaged file;
-// a file beside it that is none of ours after the caller's own text. Otherwise (a lock of another program, a
-// file gone, an unknown cause) the caller's own text, otherwise.
+// rule that refused a value, a stored value or number beyond what the program handles, a damaged file, a
+// disk that failed; a file beside it that is none of ours after the caller's own text. Otherwise (a lock of
+// another program, a file gone, an unknown cause) the caller's own text, otherwise.
 // Writers ask fileProblemText first.
 QString dbFailureText(const std::exception& e, const QString& otherwise);
 

@@ -6,13 +6,17 @@
 #include "db/OleDate.h"
 #include "masters/ImportStore.h"
 #include "masters/TabFields.h"
+#include "os/OpenChecked.h"
 #include "text/Cp932.h"
 #include "ui/MessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <unistd.h>
 
 namespace masters {
 
@@ -257,6 +261,21 @@ QStringList splitLines(const QString& all) {
     return lines;
 }
 
+// The chosen file through the one door, a link to it followed: a pipe or a device (a name the dialog
+// offered, a link to /dev/zero) is never read nor waited on. kind: what it is instead, or "" for another
+// cause (none there, no right).
+bool openImportFile(QFile& f, const QString& path, QString* kind = nullptr) {
+    const os::Opened o = os::openChecked(path, O_RDONLY, 0, os::Links::Follow);
+    if (kind)
+        *kind = o.kind ? core::specialFileKind(o.kind) : QString();
+    if (!o)
+        return false;
+    if (f.open(o.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(o.fd);
+    return false;
+}
+
 void showFileError(const QString& cause = {}) {
     ui::messages().error(QStringLiteral("ファイル読み込み中にエラーが発生しました。") +
                              (cause.isEmpty() ? QString() : QStringLiteral("\n") + cause + QStringLiteral("ＤＢに書き込めません。")),
@@ -296,8 +315,8 @@ QString importTable(ImportKind kind) {
 }
 
 int countLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openImportFile(f, path))
         return -1;
     int lf = 0, cr = 0;
     char buf[65536];
@@ -317,10 +336,16 @@ ImportResult importMasterFile(core::AppState& s, ImportKind kind, const QString&
     // encoding changes nothing.
     QStringList lines;
     {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        QString kind;
+        if (!openImportFile(f, path, &kind)) {
             result.fileError = true;
-            showFileError();
+            if (kind.isEmpty())
+                showFileError();
+            else
+                ui::messages().error(
+                    QStringLiteral("「%1」は%2のため、インポートできません。何もインポートしていません。")
+                        .arg(QDir::toNativeSeparators(path), kind));
             return result;
         }
         const QByteArray bytes = f.readAll();

@@ -33,6 +33,8 @@ namespace replica {
 
 namespace {
 
+using core::inUseText;
+using core::notDatabaseText;
 using db::renameOver;
 using db::syncPath;
 using db::TempBeside;
@@ -55,10 +57,6 @@ QString detailOf(const QString& path, const std::exception& e) {
                   detail.isEmpty() ? message : message + QStringLiteral("\n(") + detail + QLatin1Char(')')};
 }
 
-QString inUseText(const QString& path) {
-    return QStringLiteral("「%1」は他のプログラムで使用中です。そのプログラムを終了してからやり直してください。")
-        .arg(shown(path));
-}
 // Without its lock file nobody can tell this run from a window: it is not made.
 QString unlockedText(const QString& path) {
     return QStringLiteral("「%1」のロックファイルを作れないため、処理できません。DBは変更されていません。")
@@ -72,9 +70,6 @@ QString unlockedText(const QString& path) {
         fail(unlockedText(path), core::errorText(e, core::Doing::Writing, path));
     fail(core::errorText(e, core::Doing::Writing, path));
 }
-QString notDatabaseText(const QString& path) {
-    return QStringLiteral("「%1」はVarnoxのDBではないか、壊れています。").arg(shown(path));
-}
 QString tablesMissingText(const QString& path) {
     return QStringLiteral("「%1」に受注データまたは受注個別データのテーブルがありません。").arg(shown(path));
 }
@@ -86,7 +81,6 @@ void refuseForeignSchema(sqlite3* db, const QString& path, const core::ControlDa
     if (const QString why = core::foreignSchemaText(db, ctl.fieldLen); !why.isEmpty())
         fail(foreignText(path, why));
 }
-QString readOnlyText(const QString& path) { return QStringLiteral("「%1」は読み取り専用です。").arg(shown(path)); }
 QString folderText(const QString& folder) {
     return QStringLiteral("フォルダ「%1」に書き込めません。").arg(shown(folder));
 }
@@ -331,7 +325,7 @@ void checkTargetReplaceable(const QString& path) {
     if (o.kind == S_IFDIR) fail(QStringLiteral("「%1」と同じ名前のフォルダがあります。").arg(shown(path)));
     if (o.kind != 0)
         fail(QStringLiteral("「%1」は%2のため、置き換えられません。").arg(shown(path), core::specialFileKind(o.kind)));
-    if (o.error == EACCES || o.error == EPERM || o.error == EROFS) fail(readOnlyText(path));
+    if (o.error == EACCES || o.error == EPERM || o.error == EROFS) fail(core::readOnlyFileText(path));
     if (path.endsWith(QLatin1String(".vrk"), Qt::CaseInsensitive))
         return;
     // Not a database: nothing uses it as one, and the user chose to replace it.
@@ -407,7 +401,7 @@ RunResult clearOrderData(const QString& dbPath, const ResetOptions& given) {
         refuseBadSideFiles(dbPath);
         const ControlCopy ctl = readControl(controlPathOf(dbPath));
         if (!fi.isWritable())
-            fail(readOnlyText(dbPath));
+            fail(core::readOnlyFileText(dbPath));
         if (!o.folderWritable(fi.absolutePath()))
             fail(folderText(fi.absolutePath()));
         refuseLosingGroup(dbPath);

@@ -113,7 +113,7 @@ QString foreignSchemaProblem(const QString& path, const std::array<std::int32_t,
                               : QStringLiteral("ＤＢの中身がVarnoxの作ったものと違うため、開けません。\n") + text;
     } catch (const db::DbError&) {
         const QString problem = databaseFileProblem(path); // the reason, as the first look gives it
-        return problem.isEmpty() ? QStringLiteral("VarnoxのＤＢではないか、壊れています。") : problem;
+        return problem.isEmpty() ? notDatabaseText() : problem;
     }
 }
 

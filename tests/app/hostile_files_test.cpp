@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -161,6 +162,31 @@ struct RacedJournal {
         vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&RacedJournal::open));
     }
     ~RacedJournal() { vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(next)); }
+};
+
+// A disk that fails every read the engine makes, as a dying one does.
+struct FailingReads {
+    sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
+    sqlite3_syscall_ptr next = vfs->xGetSystemCall(vfs, "pread64");
+    static ssize_t fail(int, void*, size_t, off_t) { return errno = EIO, -1; }
+    FailingReads() { vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&fail)); }
+    ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
+};
+
+// Another program's lease on a file, as a file server with oplocks holds one: a shell that lets go a moment
+// after it is told to break it (its client writes back first).
+struct LeaseHolder : QProcess {
+    explicit LeaseHolder(const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY); // the shell's, and the lease
+        if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            start("/bin/sh", {"-c", "trap 'sleep 0.2; exit' IO; echo; while :; do sleep 1; done"});
+            if (waitForReadyRead()) ::fcntl(fd, F_SETOWN, processId());
+        }
+        ::close(fd);
+    }
+    ~LeaseHolder() {
+        if (state() == Running && ::kill(pid_t(processId()), SIGIO) == 0) waitForFinished();
+    }
 };
 
 void closeAllWork(Program& p) {
@@ -373,6 +399,7 @@ TEST(HostileFiles, AControlFileThatIsNoFileOrHoldsTooMuchIsRefusedAtOnceByName) 
 
 // Leftovers of our naming that are no files (a pipe under a temporary's name, a lock file left aside that is
 // a link to a pipe) are passed over by every way in, never waited on: the file opens, is copied or cleared.
+// Another program's lease on the file itself is waited for: the file opens for writing and is cleared.
 TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
     Program p;
     const QString base = p.openShopWithOrders(QStringLiteral("base.vrd"));
@@ -383,11 +410,13 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
     const struct {
         const char* name;
         bool link; // to the pipe
+        bool lease = false; // on the database, no leftover
     } leftovers[] = {{".%1.vrd.AbC123", false},
                      {".%1.vrd-lock.AbC123", false},
                      {".%1.vrk.AbC123", false},
                      {".varnox-lock.AbC123", true},
-                     {".varnox-probe.AbC123", false}};
+                     {".varnox-probe.AbC123", false},
+                     {"%1.vrd", false, true}};
     int n = 0;
     for (const auto& l : leftovers)
         for (Way way : kWays) {
@@ -397,9 +426,11 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             ASSERT_TRUE(QFile::copy(base, file) &&
                         QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
             const QString left = p.path(QString::fromLatin1(l.name).replace(QLatin1String("%1"), stem));
-            ASSERT_TRUE(l.link ? QFile::link(pipe, left) : testenv::makePipe(left));
+            ASSERT_TRUE(l.lease || (l.link ? QFile::link(pipe, left) : testenv::makePipe(left)));
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
+                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file) : nullptr);
+                ASSERT_TRUE(!lease || lease->state() == QProcess::Running);
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
@@ -642,12 +673,17 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         closeAllWork(p);
     }
 
-    // The engine out of memory in a list read (of the goods, whole): said so, not blamed on other programs.
-    p.messages().clear();
-    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 1);
-    mainroad::readList(p, 0);
-    sqlite3_hard_heap_limit64(0);
-    EXPECT_TRUE(said(p).startsWith(core::kNoMemoryText)) << said(p).toStdString();
+    // The engine out of memory, or the disk failing, in a list read (of the goods, whole): said so, not
+    // blamed on other programs.
+    for (const bool disk : {false, true}) {
+        p.messages().clear();
+        const auto failing = disk ? std::make_shared<FailingReads>() : nullptr;
+        sqlite3_hard_heap_limit64(disk ? 0 : sqlite3_memory_used() + 1);
+        mainroad::readList(p, 0);
+        sqlite3_hard_heap_limit64(0);
+        EXPECT_TRUE(said(p).startsWith(disk ? QStringLiteral("ディスクのエラーのため") : core::kNoMemoryText))
+            << said(p).toStdString();
+    }
 
     // A journal beside the target that is no file is named, and nothing is put there.
     const QString target = p.path(QStringLiteral("t%1.vrd").arg(++n));

@@ -43,7 +43,7 @@ TEST(ErrorTexts, EachKindHasItsOneText) {
          Doing::Writing,
          {},
          "ＤＢを他のプログラムが使用中です。しばらくしてから、もう一度やり直してください。"},
-        {K::NotADatabase, Doing::Reading, {}, "ＤＢファイルが壊れています。"},
+        {K::NotADatabase, Doing::Reading, {}, "VarnoxのＤＢではないか、壊れています。"},
         {K::NotADatabase, Doing::Opening, {}, "VarnoxのＤＢではないか、壊れています。"},
         {K::Io, Doing::Opening, {}, "ＤＢファイルを開けません。"},
         {K::Io, Doing::Reading, {}, "ＤＢファイルを読み書きできませんでした。"},

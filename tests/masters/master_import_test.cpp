@@ -173,18 +173,26 @@ TEST_F(MasterImport, FileErrorsChangeNothing) {
     struct Case {
         const char* what;
         std::function<QString()> prepare;
+        QString says = QStringLiteral("ファイル読み込み中にエラーが発生しました。");
     };
+    const QString pipe = dir.path(QStringLiteral("pipe.txt"));
     const std::vector<Case> cases{
         {"missing file", [&] { return dir.path(QStringLiteral("none.txt")); }},
-        {"a folder", [&] { return dir.path(); }},
+        {"a folder", [&] { return dir.path(); }, QStringLiteral("」はフォルダのため、インポートできません。")},
+        {"a pipe", [&] { return testenv::makePipe(pipe) ? pipe : QString(); }, QStringLiteral("」はパイプのため")},
+        {"a device", [] { return QStringLiteral("/dev/zero"); }, QStringLiteral("/dev/zero」はデバイスのため")},
     };
     for (const Case& c : cases) {
         rec.clear();
-        const auto r = importMasterFile(s, ImportKind::Employees, c.prepare());
+        const QString path = c.prepare();
+        testenv::PipeWatch watch(pipe);
+        EXPECT_EQ(masters::countLines(path), -1) << c.what;
+        const auto r = importMasterFile(s, ImportKind::Employees, path);
+        EXPECT_FALSE(watch.fired()) << c.what;
         EXPECT_TRUE(r.fileError) << c.what;
         ASSERT_EQ(rec.shown().size(), 1u) << c.what;
-        EXPECT_EQ(rec.shown()[0].text, QStringLiteral("ファイル読み込み中にエラーが発生しました。"));
-        EXPECT_EQ(rec.shown()[0].title, kFileErrorTitle);
+        EXPECT_TRUE(rec.shown()[0].text.contains(c.says)) << rec.shown()[0].text.toStdString();
+        EXPECT_EQ(rec.shown()[0].title == kFileErrorTitle, c.what == std::string("missing file"));
         EXPECT_TRUE(rec.shown()[0].beepBefore);
     }
     EXPECT_TRUE(rows(QStringLiteral("社員マスタ")).isEmpty());

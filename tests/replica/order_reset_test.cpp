@@ -203,6 +203,6 @@ TEST(ClearOrderData, MissingOrForeignFileIsRefused) {
     f.close();
     const RunResult r = clearOrderData(path, options());
     EXPECT_EQ(r.status, RunStatus::NothingChanged);
-    EXPECT_TRUE(r.message.contains(QStringLiteral("VarnoxのDBではない"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("VarnoxのＤＢではない"))) << r.message.toStdString();
     EXPECT_EQ(fixture::bytesOf(path), QByteArray(4096, 'z'));
 }

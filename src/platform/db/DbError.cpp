@@ -53,8 +53,19 @@ ErrorKind writeErrorKind(int systemErrno) {
     }
 }
 
+namespace {
+
+// The detail of every error the engine gave as an I/O error of the disk.
+const QString kDiskFailed = QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR));
+
+} // namespace
+
+bool diskFailed(const DbError& e) {
+    return e.kind() == ErrorKind::Io && e.detail() == kDiskFailed;
+}
+
 void throwSqlite(int code, const char* message) {
-    const QString msg = QString::fromUtf8(message ? message : "");
+    QString msg = QString::fromUtf8(message ? message : "");
     const int writeErrno = takeLastWriteErrno(); // taken by every error, so none is left for a later one
     if (const QString side = takeBadSideFile(); !side.isEmpty())
         throw DbError(ErrorKind::BadSideFile, QStringLiteral("side file none of ours: ") + side, side);
@@ -94,6 +105,7 @@ void throwSqlite(int code, const char* message) {
         case SQLITE_IOERR:
             // The engine itself calls only ENOSPC a full disk.
             kind = writeErrorKind(writeErrno);
+            msg = kDiskFailed;
             break;
         case SQLITE_CANTOPEN:
         case SQLITE_PERM: kind = ErrorKind::Io; break;

@@ -59,6 +59,9 @@ private:
     QString path_;
 };
 
+// The disk itself failed a read or write of the engine (kind Io), as against a file that could not be opened.
+bool diskFailed(const DbError& e);
+
 // Turns an SQLite result code and message into the matching error.
 [[noreturn]] void throwSqlite(int extendedCode, const char* message);
 

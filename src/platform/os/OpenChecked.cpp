@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,29 @@ mode_t kindAt(const char* path, bool follow) {
     return kind == S_IFREG ? 0 : kind;
 }
 
+// Another program holds a lease on the file (a file server's oplock) and was told to let go: a regular
+// file, confirmed on a descriptor that breaks no lease, is opened again through that descriptor, so the
+// open waits for the holder as every program's does (the kernel ends the lease after fs.lease-break-time),
+// and nothing put at the path meanwhile is opened instead.
+int openUnderLease(const char* path, int flags, bool follow) {
+    const int at = ::open(path, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (at < 0) return -1;
+    struct stat st {};
+    int fd = -1;
+    if (::fstat(at, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(at);
+        do
+            fd = ::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK)) | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+    } else {
+        errno = ENXIO; // no longer the file that was leased: named for what it is
+    }
+    const int err = errno;
+    ::close(at);
+    errno = err;
+    return fd;
+}
+
 Opened refused(int error, mode_t kind) {
     Opened o;
     o.error = error;
@@ -35,7 +59,8 @@ Opened refused(int error, mode_t kind) {
 
 Opened openChecked(const char* path, int flags, mode_t mode, Links links) {
     const bool follow = links == Links::Follow;
-    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), mode);
+    int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), mode);
+    if (fd < 0 && errno == EWOULDBLOCK) fd = openUnderLease(path, flags, follow);
     if (fd < 0) {
         const int err = errno;
         const bool forWhatItIs = err == ELOOP || err == ENXIO || err == EISDIR || err == ENODEV ||

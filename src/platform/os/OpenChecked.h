@@ -23,7 +23,8 @@ struct Opened {
 };
 
 // open(2) with O_NONBLOCK and O_CLOEXEC (O_NOFOLLOW unless links are followed), then fstat(2) on what was
-// opened: anything but a regular file is closed again and refused, with errno set as in error.
+// opened: anything but a regular file is closed again and refused, with errno set as in error. A regular
+// file another program holds a lease on is waited for, as any program's open waits.
 Opened openChecked(const char* path, int flags, mode_t mode = 0, Links links = Links::Refuse);
 Opened openChecked(const QString& path, int flags, mode_t mode = 0, Links links = Links::Refuse);
 
