@@ -193,6 +193,16 @@ void refuseUnlessFile(const QString& path, const QString& notFound) {
     if (o.error == ENOENT || o.error == ENOTDIR) fail(notFound);
 }
 
+// Damage is named before another program's use of the file: the cure is the same whoever has it open.
+void refuseDamaged(const QString& path) {
+    try {
+        db::Database look(path, db::Database::Access::ReadOnly);
+        db::refuseDamagedFile(look.handle().getHandle(), path);
+    } catch (const db::DbError& e) {
+        if (e.kind() == db::ErrorKind::Corrupt || e.kind() == db::ErrorKind::Damaged) failRead(path, e, {});
+    }
+}
+
 // Opens the database for the reset and makes sure this is the only connection: leaving WAL mode needs
 // every other connection gone, and the exclusive lock taken then keeps new ones out until we close. A user's
 // file is checked by the engine first (checked: a copy just made of one that was): the orders of a damaged
@@ -254,6 +264,7 @@ bool resetAndCompact(const QString& path, const core::ControlData& ctl, const Re
     try {
         alone = db::UseLock::take(path, db::UseLock::Mode::Exclusive);
     } catch (const db::DbError& e) {
+        if (e.kind() == db::ErrorKind::Busy && !checked) refuseDamaged(path);
         failLock(path, e);
     }
     {

@@ -54,7 +54,7 @@ QString said(Program& p) { return p.messages().texts().join('|'); }
 
 // The line of the damaged-file message that a user copies into a terminal: the cure of that very file.
 QString cureOf(const QString& db) {
-    return QStringLiteral("  sqlite3 '%1' .dump | sed ").arg(db);
+    return QStringLiteral("  sqlite3 '%1' .dump | sed ").arg(QString(db).replace("'", "'\\''"));
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes) {
@@ -634,6 +634,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                 << way << said(p).toStdString();
             EXPECT_EQ(digest(broken), before); // VarnoxReplica's clear checks before it clears
         }
+        ASSERT_TRUE(said(p).contains(cureOf(broken)));
         const QString cure = said(p).mid(said(p).indexOf(cureOf(broken))).trimmed();
         closeAllWork(p);
         p.trigger(QStringLiteral("mnuFileClose"));
@@ -646,7 +647,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                               QFileInfo(broken).completeBaseName() + QStringLiteral("_修復.vrd");
         giveFile(p, Menu, cured);
         EXPECT_EQ(p.state().gDbPath, cured) << said(p).toStdString() << shell.readAllStandardError().toStdString();
-        if (c.keepsOrders) EXPECT_EQ(p.scalar(QStringLiteral("SELECT count(*) FROM 受注データ")).toString(), orders);
+        EXPECT_EQ(p.scalar(QStringLiteral("SELECT count(*) FROM 受注データ")).toString(), c.keepsOrders ? orders : "0");
         p.trigger(QStringLiteral("mnuFileClose"));
     }
 
@@ -667,7 +668,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         ASSERT_TRUE(::waitpid(other, &status, 0) == other && status == 0 && !QFileInfo::exists(marked + "-journal"));
     }
     for (const bool restored : {false, true}) {
-        if (restored) ASSERT_TRUE(QFile::remove(marked) && QFile::copy(base, marked));
+        ASSERT_TRUE(!restored || (QFile::remove(marked) && QFile::copy(base, marked)));
         giveFile(p, Menu, marked);
         EXPECT_EQ(said(p).contains(cureOf(marked)), !restored) << said(p).toStdString();
         EXPECT_EQ(p.state().gDbPath.isEmpty(), !restored);

@@ -18,8 +18,9 @@ namespace {
 int runCheck(sqlite3* db, const char* sql, QStringList& rows) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db); // before the finalize resets it
     sqlite3_finalize(st);
     return rc;
@@ -53,7 +54,7 @@ Findings weigh(sqlite3* db, const QStringList& rows) {
     static const QRegularExpression unused(QStringLiteral("^Page \\d+:? (?:is )?never used$"));
     static const QRegularExpression index(QStringLiteral("(?:from|in) index (.+)$"));
     static const QRegularExpression tree(QStringLiteral("^On (?:tree )?page (\\d+) "));
-    static const QRegularExpression column(QStringLiteral("^(?:NULL value in |CHECK constraint failed in )([^.]+)"));
+    static const QRegularExpression column(QStringLiteral("^(?:\\w+ value in |CHECK constraint failed in )([^.]+)"));
     Findings f;
     const auto name = [&](const QString& table) {
         if (!table.isEmpty() && !f.named.contains(table)) f.named << table;
