@@ -100,7 +100,9 @@ void refuseDamagedFile(sqlite3* db, const QString& path) {
         unmarkDamaged(file);
         return;
     }
-    markDamaged(file);
+    // Indexes alone are checked by every program's own writes through them (KeyedRows); damaged tables
+    // refuse the file to every program that opens it.
+    if (f.tables) markDamaged(file);
     QStringList named;
     for (const QString& t : f.named)
         named << QStringLiteral("テーブル「%1」").arg(t);

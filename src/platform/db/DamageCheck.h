@@ -1,6 +1,6 @@
 // The one judge of a company file's damage, for Varnox and VarnoxReplica alike: the engine's check is run
-// and its findings weighed. What it finds is marked beside the file, so that every program opening the file
-// later, of any user, checks it again before it reads anything.
+// and its findings weighed. Damaged tables are marked beside the file, so that every program opening the
+// file later, of any user, checks it again before it reads anything.
 #pragma once
 
 #include <QString>
@@ -20,7 +20,7 @@ constexpr long long kWholeCheckBytes = 64LL * 1024 * 1024;
 // - only indexes disagree with their tables: throws DbError(Damaged), the indexes may be made again;
 // - any other finding (a tree, a page two tables share, the free list, a value against its rule): throws
 //   DbError(Corrupt).
-// Both name the tables concerned in the detail (Japanese, or "") and leave the mark beside the file.
+// Both name the tables concerned in the detail (Japanese, or ""); Corrupt leaves the mark beside the file.
 // A check that could not run or finish throws its own cause (Busy, Io, Unchecked when stopped, …): the
 // file was not judged, nothing is marked, and the next check runs it again.
 void refuseDamagedFile(sqlite3* db, const QString& path = {});

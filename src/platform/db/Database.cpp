@@ -555,7 +555,9 @@ void Database::checkFile() {
 }
 
 void Database::remember(const DbError& e) {
-    if (e.kind() != ErrorKind::Corrupt && e.kind() != ErrorKind::Damaged) return;
+    // Indexes that disagree refuse only the writes that look a key up through them (KeyedRows): the
+    // window's own clean-up (a pending row) still goes.
+    if (e.kind() != ErrorKind::Corrupt) return;
     damage_ = {e.kind(), e.detail()};
     if (!fileId_) return;
     DamagedFiles& files = damagedFiles();

@@ -172,8 +172,9 @@ private:
     void keepLook(); // after a change of our own
     void checkIfPlayedBack(int playedBefore); // throws Corrupt
     void checkFile();                         // throws Corrupt
-    // Damage the check found keeps this connection, and every other connection of the program to the same
-    // file, refused until a check passes again; a check that could not run is not remembered.
+    // Damage of the tables the check found keeps this connection, and every other connection of the
+    // program to the same file, refused until a check passes again; a check that could not run is not
+    // remembered, nor are indexes alone (see DamageCheck.h).
     void remember(const DbError& e);
     void refuseIfDamaged(); // throws Corrupt
     void recheckIfKnownDamaged();
