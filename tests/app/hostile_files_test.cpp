@@ -675,6 +675,22 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     }
     p.trigger(QStringLiteral("mnuFileClose"));
 
+    // A check another program keeps from reading finds nothing: the file is in use, not damaged.
+    sqlite3* holder = nullptr;
+    sqlite3* look = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(base).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(base).constData(), &look), SQLITE_OK);
+    try {
+        db::refuseDamagedFile(look, base);
+        ADD_FAILURE() << "checked a file it could not read";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Busy);
+    }
+    sqlite3_close(look);
+    sqlite3_close(holder);
+    EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
+
     // A journal that turns into a pipe as 受注データ入力's save plays it back: the window names it.
     giveFile(p, Menu, base);
     const QString journal = QFileInfo(base).canonicalFilePath() + QStringLiteral("-journal");
@@ -708,11 +724,17 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     // A journal that puts the goods into 受注データ, left while 入金処理 or キャンセル処理 is open:
     // リフレッシュ plays it back and names the damage, showing no goods as orders; 受注データ入力 then stores
     // nothing.
+    const auto goodsIntoOrders = [](const QString& f) {
+        return plantHotJournal(f, QStringLiteral("受注データ"), QStringLiteral("商品マスタ"));
+    };
     const struct {
         const char* what;
         std::function<orders::OrderListWindow*()> open;
-    } lists[] = {{"payments", [&] { return p.openPayments(); }},
-                 {"cancels", [&] { return p.openCancels(); }}};
+        std::function<bool(const QString&)> damage;
+    } lists[] = {{"payments", [&] { return p.openPayments(); }, goodsIntoOrders},
+                 {"cancels", [&] { return p.openCancels(); }, goodsIntoOrders},
+                 {"payments, free list into a table", [&] { return p.openPayments(); },
+                  [](const QString& f) { return plantFreeListInto(f, QStringLiteral("受注データ")); }}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.what);
         const QString file = p.path(QStringLiteral("r%1.vrd").arg(++n));
@@ -720,8 +742,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                     QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
         giveFile(p, Menu, file);
         orders::OrderListWindow* list = l.open();
-        ASSERT_TRUE(list &&
-                    plantHotJournal(file, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")));
+        ASSERT_TRUE(list && l.damage(file));
         p.messages().clear();
         p.trigger(QStringLiteral("mnuViewRefresh"));
         mainroad::waitFor([&] { return !p.messages().shown().empty(); });
