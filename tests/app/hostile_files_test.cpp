@@ -466,7 +466,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
             return made;
         };
     };
-    const struct {
+    struct Case {
         const char* what;
         std::function<bool(const QString&)> make;
         QString named;
@@ -474,7 +474,16 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         bool playedBack = false;
         bool byAnother = false; // given by another user than the journal's
         bool held = false;      // while another window has the file open
-    } cases[] = {
+    };
+    const auto intoClients = [](const QString& at) {
+        return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
+    };
+    const auto intoOrders = [](const QString& at) { return plantHotJournal(at, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")); };
+    const auto freeList = [](const QString& at) { return plantFreeListInto(at, QStringLiteral("商品マスタ")); };
+    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false) {
+        return [=, &base](const QString& at) { return QFile::copy(base, at) && (!pad || padded(at)) && plant(at); };
+    };
+    const Case cases[] = {
         {"utf-16",
          [&](const QString& at) {
              mainroad::sqlite(at, QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA user_version = %1; ").arg(version) + dump);
@@ -495,30 +504,13 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         {"journal raced to a folder", racedSide("-journal", 1), QStringLiteral("-journal」がフォルダ")},
         {"log raced to a link", racedSide("-wal", 0), QStringLiteral("-wal」がリンク")},
         {"shared memory raced to a link", racedSide("-shm", 0), QStringLiteral("-shm」がリンク")},
-        {"damaging journal",
-         [&](const QString& at) {
-             return QFile::copy(base, at) &&
-                    plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
-         },
-         QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
-        {"damaging journal under another window",
-         [&](const QString& at) {
-             return QFile::copy(base, at) && plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
-         },
+        {"damaging journal", copied(intoClients), QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
+        {"damaging journal under another window", copied(intoClients),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true, false, true},
-        {"free list into a table",
-         [&](const QString& at) { return QFile::copy(base, at) && plantFreeListInto(at, QStringLiteral("商品マスタ")); },
+        {"free list into a table", copied(freeList), QStringLiteral("ＤＢファイルが壊れています。"), "", true},
+        {"free list into a table of a file checked quickly", copied(freeList, true),
          QStringLiteral("ＤＢファイルが壊れています。"), "", true},
-        {"free list into a table of a file checked quickly",
-         [&](const QString& at) {
-             return QFile::copy(base, at) && padded(at) && plantFreeListInto(at, QStringLiteral("商品マスタ"));
-         },
-         QStringLiteral("ＤＢファイルが壊れています。"), "", true},
-        {"damaging journal in a file checked quickly",
-         [&](const QString& at) {
-             return QFile::copy(base, at) && padded(at) &&
-                    plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
-         },
+        {"damaging journal in a file checked quickly", copied(intoClients, true),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
         {"another database's log", [&](const QString& at) { return QFile::copy(base, at) && plantForeignLog(at); },
          QStringLiteral("-wal」があります。このＤＢはログファイルを使わないため")},
@@ -605,12 +597,9 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         {QStringLiteral("broken.vrd"), loopTree, {}},
         {shellish + QStringLiteral(".vrd"), loopTree, {}},
         {shellish + QStringLiteral("/broken.vrd"), loopTree, {}},
-        {QStringLiteral("foreign.vrd"),
-         [](const QString& at) { return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")); },
+        {QStringLiteral("foreign.vrd"), intoClients,
          QStringLiteral("テーブル「顧客マスタ」には、他のテーブルの行が入っているかもしれません。確かなのは")},
-        {QStringLiteral("refused.vrd"),
-         [](const QString& at) { return plantHotJournal(at, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")); },
-         QStringLiteral("規則に合わない行は失われます"), false},
+        {QStringLiteral("refused.vrd"), intoOrders, QStringLiteral("規則に合わない行は失われます"), false},
     };
     for (const auto& c : cures) {
         SCOPED_TRACE(c.name.toStdString());
@@ -676,17 +665,12 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     p.trigger(QStringLiteral("mnuFileClose"));
 
     // A check another program keeps from reading finds nothing: the file is in use, not damaged.
-    sqlite3* holder = nullptr;
-    sqlite3* look = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(base).constData(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(base).constData(), &look), SQLITE_OK);
-    try {
-        db::refuseDamagedFile(look, base);
-        ADD_FAILURE() << "checked a file it could not read";
-    } catch (const db::DbError& e) {
-        EXPECT_EQ(e.kind(), db::ErrorKind::Busy);
-    }
+    sqlite3 *holder = nullptr, *look = nullptr;
+    ASSERT_TRUE(sqlite3_open(QFile::encodeName(base).constData(), &holder) == SQLITE_OK &&
+                sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_open(QFile::encodeName(base).constData(), &look) == SQLITE_OK);
+    EXPECT_EQ([&] { try { db::refuseDamagedFile(look, base); } catch (const db::DbError& e) { return e.kind(); }
+                    return db::ErrorKind::Other; }(), db::ErrorKind::Busy);
     sqlite3_close(look);
     sqlite3_close(holder);
     EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
@@ -724,15 +708,12 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     // A journal that puts the goods into 受注データ, left while 入金処理 or キャンセル処理 is open:
     // リフレッシュ plays it back and names the damage, showing no goods as orders; 受注データ入力 then stores
     // nothing.
-    const auto goodsIntoOrders = [](const QString& f) {
-        return plantHotJournal(f, QStringLiteral("受注データ"), QStringLiteral("商品マスタ"));
-    };
     const struct {
         const char* what;
         std::function<orders::OrderListWindow*()> open;
         std::function<bool(const QString&)> damage;
-    } lists[] = {{"payments", [&] { return p.openPayments(); }, goodsIntoOrders},
-                 {"cancels", [&] { return p.openCancels(); }, goodsIntoOrders},
+    } lists[] = {{"payments", [&] { return p.openPayments(); }, intoOrders},
+                 {"cancels", [&] { return p.openCancels(); }, intoOrders},
                  {"payments, free list into a table", [&] { return p.openPayments(); },
                   [](const QString& f) { return plantFreeListInto(f, QStringLiteral("受注データ")); }}};
     for (const auto& l : lists) {
