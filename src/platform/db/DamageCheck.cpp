@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVariant>
 #include <sqlite3.h>
 
 namespace db {

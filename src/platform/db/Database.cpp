@@ -29,7 +29,7 @@ namespace {
 // found. Looked into only while there is one.
 struct DamagedFiles {
     std::mutex lock;
-    std::map<std::array<qint64, 2>, std::pair<ErrorKind, QString>> found;
+    std::map<std::array<qint64, 2>, QString> found;
     std::atomic<int> count{0};
 };
 DamagedFiles& damagedFiles() {
@@ -558,7 +558,7 @@ void Database::remember(const DbError& e) {
     // Indexes that disagree refuse only the writes that look a key up through them (KeyedRows): the
     // window's own clean-up (a pending row) still goes.
     if (e.kind() != ErrorKind::Corrupt) return;
-    damage_ = {e.kind(), e.detail()};
+    damage_ = e.detail();
     if (!fileId_) return;
     DamagedFiles& files = damagedFiles();
     const std::lock_guard<std::mutex> hold(files.lock);
@@ -574,7 +574,7 @@ void Database::refuseIfDamaged() {
             if (const auto it = files.found.find(*fileId_); it != files.found.end()) damage_ = it->second;
         }
     }
-    if (damage_) throw DbError(damage_->first, damage_->second, path_);
+    if (damage_) throw DbError(ErrorKind::Corrupt, *damage_, path_);
 }
 
 // Opened again, a file any program found damaged (this one, or another that left its mark beside the file)

@@ -209,7 +209,7 @@ private:
     std::unordered_map<QString, qint64> passed_; // check -> the file's data version it passed at
     std::shared_ptr<UseLock> use_;
     std::shared_ptr<int> ownReads_ = std::make_shared<int>(0);
-    std::optional<std::pair<ErrorKind, QString>> damage_; // what the check found, once it failed
+    std::optional<QString> damage_;               // what the check found, once it failed
     std::optional<std::array<qint64, 2>> fileId_; // device and inode of the file opened
 };
 
