@@ -40,46 +40,54 @@ QString foreignSchemaMessage(const QString& detail) {
            detail;
 }
 
-// The table holds what was stored; only its index must be made again from it, which the sqlite3 tool does
-// while no one has the file open.
-QString damagedMessage(const QString& dbPath) {
-    const QString name = dbPath.isEmpty()
-                             ? QStringLiteral("ＤＢファイル名")
-                             : QLatin1Char('"') + QDir::toNativeSeparators(dbPath) + QLatin1Char('"');
-    return QStringLiteral(
-               "ＤＢファイルが壊れています（索引が中身と合いません）。変更は保存されていません。\n"
-               "このＤＢを開いているVarnoxをすべて終了してから、sqlite3 ツールで次のように実行すると、"
-               "索引を作り直せます。\n  sqlite3 %1 \"REINDEX;\"\n"
-               "それでも直らない場合は、バックアップから戻して下さい。")
-        .arg(name);
-}
-
-// A name as the shell takes it, whatever it holds.
+// A name as the shell takes it, whatever it holds ($, backquotes, both quotes, blanks, newlines): the one
+// quoting of every path in a command the user runs.
 QString shellQuoted(const QString& path) {
     QString quoted = path;
     return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
+// Where a page of one table was written over another's, the check finds the indexes or the tree wrong, but
+// the rows a table then holds are another table's, and every cure keeps them: only a copy from before is
+// sure.
+QString foreignRowsText(const QString& tables) {
+    return (tables.isEmpty() ? QStringLiteral("どのテーブルにも") : tables + QStringLiteral("には")) +
+           QStringLiteral("、他のテーブルの行が入っているかもしれません。確かなのは、バックアップから戻すことです。");
+}
+
+// Only indexes disagree with their tables, which are whole: the sqlite3 tool makes the indexes again while
+// no one has the file open.
+QString damagedMessage(const QString& dbPath, const QString& what) {
+    const QString head =
+        QStringLiteral("ＤＢファイルが壊れています（%1索引が中身と合いません）。変更は保存されていません。\n")
+            .arg(what.isEmpty() ? QString() : what + QStringLiteral("の")) +
+        foreignRowsText(what);
+    if (dbPath.isEmpty()) return head;
+    return head + QStringLiteral("\nバックアップがない場合は、このＤＢを開いているVarnoxをすべて終了してから、"
+                                 "端末で次のように実行すると、索引を作り直せます（テーブルの行はそのまま残ります）。\n"
+                                 "  sqlite3 %1 'REINDEX;'")
+                      .arg(shellQuoted(dbPath));
+}
+
 // The pages are damaged: only a copy from before, or what the sqlite3 tool can still read out, helps. The
 // tool's .dump writes every row it can read and, having met damage, ends by undoing them all: that last line
-// is made a commit. The control file goes beside the new database, or it is refused.
+// is made a commit. Rows a rule of the schema refuses make the last tool fail; the control file goes beside
+// the new database all the same (";", not "&&"), or Varnox refuses the new file for a missing one.
 QString corruptMessage(const QString& dbPath, const QString& what) {
     const QString damage = what.isEmpty() ? QString() : QStringLiteral("（%1）").arg(what);
-    if (dbPath.isEmpty())
-        return QStringLiteral(
-                   "ＤＢファイルが壊れています%1。このＤＢは使えません。\nバックアップから戻して下さい。")
-            .arg(damage);
+    const QString head = QStringLiteral("ＤＢファイルが壊れています%1。このＤＢは使えません。\n").arg(damage) +
+                         foreignRowsText(what);
+    if (dbPath.isEmpty()) return head;
     const QFileInfo fi(dbPath);
     const QString fresh =
         fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_修復.vrd");
-    return QStringLiteral(
-               "ＤＢファイルが壊れています%1。このＤＢは使えません。\n"
-               "バックアップから戻して下さい。バックアップがない場合は、このＤＢを開いているVarnoxをすべて"
-               "終了してから、端末で次のように実行すると、sqlite3 ツールで読める中身を新しいファイル「%2」に"
-               "取り出せます（読めなかった行は失われます）。\n"
-               "  sqlite3 %3 .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 %4 && cp %5 %6")
-        .arg(damage, QDir::toNativeSeparators(fresh), shellQuoted(dbPath), shellQuoted(fresh),
-             shellQuoted(controlPathFor(dbPath)), shellQuoted(controlPathFor(fresh)));
+    return head + QStringLiteral(
+                      "\nバックアップがない場合は、このＤＢを開いているVarnoxをすべて終了してから、端末で次のように"
+                      "実行すると、sqlite3 ツールで読める中身を新しいファイル「%1」に取り出せます（読めなかった行"
+                      "と、規則に合わない行は失われます。他のテーブルの行はそのまま移るため、中身を確かめてください）。\n"
+                      "  sqlite3 %2 .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 %3; cp %4 %5")
+                      .arg(QDir::toNativeSeparators(fresh), shellQuoted(dbPath), shellQuoted(fresh),
+                           shellQuoted(controlPathFor(dbPath)), shellQuoted(controlPathFor(fresh)));
 }
 
 QString readOnlyText(const QString& dbPath) {
@@ -195,9 +203,11 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
     case K::NoMemory:
         return kNoMemoryText;
     case K::Damaged:
-        return damagedMessage(dbPath.isEmpty() ? path : dbPath);
+        return damagedMessage(dbPath.isEmpty() ? path : dbPath, detail);
     case K::Corrupt:
         return corruptMessage(dbPath.isEmpty() ? path : dbPath, detail);
+    case K::Unchecked:
+        return QStringLiteral("ＤＢファイルの検査を途中で止めたため、ＤＢを使えません。") + saved;
     default:
         break;
     }

@@ -21,12 +21,13 @@ std::unique_ptr<SQLite::Statement> prepare(Database& db, const QString& sql) {
 } // namespace
 
 // The row the index finds must hold the key (db::KeyLookup): a damaged index could tell of a row under
-// another key, and the rows accepted meanwhile were checked against it, so the open batch goes.
+// another key, and the rows accepted meanwhile were checked against it, so the open batch goes (also where
+// the check finds the table itself damaged).
 bool ImportStore::exists(db::KeyLookup& lookup, const QVariant& v) {
     try {
         return !lookup.rows(v).empty();
     } catch (const db::DbError& e) {
-        if (e.kind() == db::ErrorKind::Damaged && db_->inTransaction())
+        if ((e.kind() == db::ErrorKind::Damaged || e.kind() == db::ErrorKind::Corrupt) && db_->inTransaction())
             db_->rollback();
         throw;
     }

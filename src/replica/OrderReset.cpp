@@ -5,6 +5,7 @@
 #include "core/Schema.h"
 #include "db/Compact.h"
 #include "db/Database.h"
+#include "db/DamageCheck.h"
 #include "db/Defensive.h"
 #include "db/SideFiles.h"
 #include "db/Transaction.h"
@@ -147,6 +148,7 @@ void refuseBadSideFiles(const QString& path) {
         fail(notDatabaseText(path));
     case db::ErrorKind::Corrupt:
     case db::ErrorKind::Damaged:
+    case db::ErrorKind::Unchecked:
     case db::ErrorKind::BadLock:
     case db::ErrorKind::BadSideFile:
     case db::ErrorKind::ForeignLog:
@@ -168,7 +170,7 @@ void refuseBadSideFiles(const QString& path) {
 void checkWritten(const QString& path, const QString& failed) {
     try {
         db::Database d(path, db::Database::Access::ReadOnly);
-        db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(path).size(), path);
+        db::refuseDamagedFile(d.handle().getHandle(), path);
     } catch (const db::DbError& e) {
         const QString named = core::fileProblemText(e, path);
         fail(failed + QLatin1Char('\n') + (named.isEmpty() ? notDatabaseText(path) : named));
@@ -185,6 +187,16 @@ void refuseUnlessFile(const QString& path, const QString& notFound) {
     if (o.error == ENOENT || o.error == ENOTDIR) fail(notFound);
 }
 
+// Damage is named before another program's use of the file: the cure is the same whoever has it open.
+void refuseDamaged(const QString& path) {
+    try {
+        db::Database look(path, db::Database::Access::ReadOnly);
+        db::refuseDamagedFile(look.handle().getHandle(), path);
+    } catch (const db::DbError& e) {
+        if (e.kind() == db::ErrorKind::Corrupt || e.kind() == db::ErrorKind::Damaged) failRead(path, e, {});
+    }
+}
+
 // Opens the database for the reset and makes sure this is the only connection: leaving WAL mode needs
 // every other connection gone, and the exclusive lock taken then keeps new ones out until we close. A user's
 // file is checked by the engine first (checked: a copy just made of one that was): the orders of a damaged
@@ -197,7 +209,7 @@ std::unique_ptr<db::Database> takeAlone(const QString& path, const core::Control
             if (!look.hasTable(core::kOrderTable) || !look.hasTable(core::kOrderLineTable))
                 fail(tablesMissingText(path));
             refuseForeignSchema(look.handle().getHandle(), path, ctl);
-            if (!checked) db::refuseDamagedFile(look.handle().getHandle(), QFileInfo(path).size(), path);
+            if (!checked) db::refuseDamagedFile(look.handle().getHandle(), path);
         }
         d = std::make_unique<db::Database>(path);
         d->handle().setBusyTimeout(0);
@@ -246,6 +258,7 @@ bool resetAndCompact(const QString& path, const core::ControlData& ctl, const Re
     try {
         alone = db::UseLock::take(path, db::UseLock::Mode::Exclusive);
     } catch (const db::DbError& e) {
+        if (e.kind() == db::ErrorKind::Busy && !checked) refuseDamaged(path);
         failLock(path, e);
     }
     {
@@ -474,7 +487,7 @@ RunResult copyAndClear(const QString& source, const QString& givenTarget, const 
                 fail(tablesMissingText(source));
             // Damage, whether a journal this connection played back brought it or not, is named before the
             // copy is made: it would carry the damage on, or drop what it could not read.
-            db::refuseDamagedFile(src->getHandle(), QFileInfo(source).size(), source);
+            db::refuseDamagedFile(src->getHandle(), source);
             refuseForeignSchema(src->getHandle(), source, ctl.data);
             refuseUnlessRoom(*src, source, folder);
         } catch (const db::DbError& e) {

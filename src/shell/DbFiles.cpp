@@ -248,14 +248,14 @@ bool openDatabase(AppState& s, const QString& path, const PasswordPrompt& prompt
     if (const QString ctl = controlPathFor(path); !ctl.isEmpty())
         db::removeStaleTemps(ctl);
     // ＤＢ作成 or VarnoxReplica putting another pair in place holds the lock alone: a file missing or half
-    // placed meanwhile is in use, not gone or foreign.
+    // placed meanwhile is in use, not gone or foreign. A file others merely have open is named for what it is.
     const auto beingReplaced = [&] {
         try {
             db::UseLock::refuseBadLockFile(path);
         } catch (const db::DbError&) {
             return false; // the lock file itself is what is wrong: named as it is
         }
-        return db::UseLock::heldElsewhere(path);
+        return db::UseLock::heldAlone(path); // windows that have it open replace nothing
     };
     // The database itself is checked first, so a missing or foreign file changes nothing.
     if (const QString problem = databaseFileProblem(path); !problem.isEmpty()) {

@@ -8,6 +8,8 @@
 
 #include "core/ControlFile.h"
 #include "core/FileProblems.h"
+#include "db/DamageCheck.h"
+#include "db/UseLock.h"
 #include "db/WriteErrors.h"
 #include "masters/CompanySettingsDialog.h"
 #include "masters/MasterWindow.h"
@@ -29,6 +31,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using mainroad::Program;
@@ -51,7 +54,7 @@ QString said(Program& p) { return p.messages().texts().join('|'); }
 
 // The line of the damaged-file message that a user copies into a terminal: the cure of that very file.
 QString cureOf(const QString& db) {
-    return QStringLiteral("  sqlite3 '%1' .dump | sed ").arg(db);
+    return QStringLiteral("  sqlite3 '%1' .dump | sed ").arg(QString(db).replace("'", "'\\''"));
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes) {
@@ -69,18 +72,35 @@ quint32 rootOf(const QString& db, const QString& table) {
     return mainroad::sqlite(db, sql).toUInt();
 }
 
-bool plantHotJournal(const QString& db, const QString& toTable, const QString& fromTable) {
+// The journal that writes page over page number `to` when it is played back.
+bool plantPage(const QString& db, quint32 to, const QByteArray& page) {
     QFile f(db); // pages of 4096 bytes, as the engine makes them here
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(rootOf(db, fromTable) - 1) * 4096)) return false;
-    const QByteArray page = f.read(4096);
+    if (!f.open(QIODevice::ReadOnly)) return false;
     quint32 sum = 0; // the engine's check of a record: every 200th byte from the end, on a start of 0
     for (int i = 4096 - 200; i > 0; i -= 200)
         sum += quint8(page[i]);
     const QByteArray head = QByteArray::fromHex("d9d505f920a163d70000000100000000") +
                             bigEndian(quint32(f.size() / 4096)) + bigEndian(512) + bigEndian(4096);
     return writeBytes(db + QStringLiteral("-journal"), head + QByteArray(512 - head.size(), '\0') +
-                                                           bigEndian(rootOf(db, toTable)) + page +
-                                                           bigEndian(sum));
+                                                           bigEndian(to) + page + bigEndian(sum));
+}
+QByteArray pageOf(const QString& db, quint32 no) {
+    QFile f(db);
+    return f.open(QIODevice::ReadOnly) && f.seek(qint64(no - 1) * 4096) ? f.read(4096) : QByteArray();
+}
+bool plantHotJournal(const QString& db, const QString& toTable, const QString& fromTable) {
+    return plantPage(db, rootOf(db, toTable), pageOf(db, rootOf(db, fromTable)));
+}
+// A first page whose free list starts at table's root: the engine's check finds only its trees wrong.
+bool plantFreeListInto(const QString& db, const QString& table) {
+    const QByteArray first = pageOf(db, 1);
+    return plantPage(db, 1, first.left(32) + bigEndian(rootOf(db, table)) + first.mid(36));
+}
+// Pages no table uses, past the size above which the engine's quick check is run.
+bool padded(const QString& db) {
+    mainroad::sqlite(db, QStringLiteral("CREATE TABLE pad(x); INSERT INTO pad SELECT zeroblob(1000000) FROM "
+                                        "generate_series(1, 70); DROP TABLE pad;"));
+    return QFileInfo(db).size() > db::kWholeCheckBytes;
 }
 
 // Another database's write-ahead log and its index, as they lie beside it while it is open, copied beside db.
@@ -473,14 +493,24 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
             return made;
         };
     };
-    const struct {
+    struct Case {
         const char* what;
         std::function<bool(const QString&)> make;
         QString named;
         const char* side = ""; // the file a pipe may be in
         bool playedBack = false;
         bool byAnother = false; // given by another user than the journal's
-    } cases[] = {
+        bool held = false;      // while another window has the file open
+    };
+    const auto intoClients = [](const QString& at) {
+        return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
+    };
+    const auto intoOrders = [](const QString& at) { return plantHotJournal(at, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")); };
+    const auto freeList = [](const QString& at) { return plantFreeListInto(at, QStringLiteral("商品マスタ")); };
+    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false) {
+        return [=, &base](const QString& at) { return QFile::copy(base, at) && (!pad || padded(at)) && plant(at); };
+    };
+    const Case cases[] = {
         {"utf-16",
          [&](const QString& at) {
              mainroad::sqlite(at, QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA user_version = %1; ").arg(version) + dump);
@@ -501,11 +531,13 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         {"journal raced to a folder", racedSide("-journal", 1), QStringLiteral("-journal」がフォルダ")},
         {"log raced to a link", racedSide("-wal", 0), QStringLiteral("-wal」がリンク")},
         {"shared memory raced to a link", racedSide("-shm", 0), QStringLiteral("-shm」がリンク")},
-        {"damaging journal",
-         [&](const QString& at) {
-             return QFile::copy(base, at) &&
-                    plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
-         },
+        {"damaging journal", copied(intoClients), QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
+        {"damaging journal under another window", copied(intoClients),
+         QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true, false, true},
+        {"free list into a table", copied(freeList), QStringLiteral("ＤＢファイルが壊れています。"), "", true},
+        {"free list into a table of a file checked quickly", copied(freeList, true),
+         QStringLiteral("ＤＢファイルが壊れています。"), "", true},
+        {"damaging journal in a file checked quickly", copied(intoClients, true),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
         {"another database's log", [&](const QString& at) { return QFile::copy(base, at) && plantForeignLog(at); },
          QStringLiteral("-wal」があります。このＤＢはログファイルを使わないため")},
@@ -528,6 +560,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
             {
                 testenv::PipeWatch watch(file + QLatin1String(c.side));
                 const AsAnotherUser other(c.byAnother, QFileInfo(file).absolutePath(), QStringLiteral("-journal"));
+                const auto held = c.held ? db::UseLock::take(file, db::UseLock::Mode::Shared) : nullptr;
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
             }
@@ -573,43 +606,101 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
             << said(p).toStdString();
         EXPECT_EQ(digest(target), before);
     }
-    // A table whose tree loops back to its root: 受注データ入力 and VarnoxReplica name damage and cure.
-    const QString broken = p.path(QStringLiteral("broken.vrd"));
-    ASSERT_TRUE(QFile::copy(base, broken) &&
-                QFile::copy(core::controlPathFor(base), core::controlPathFor(broken)));
-    const quint32 root = rootOf(broken, QStringLiteral("顧客マスタ"));
-    const QString orders = mainroad::sqlite(broken, QStringLiteral("SELECT count(*) FROM 受注データ"));
-    QFile loop(broken);
-    ASSERT_TRUE(loop.open(QIODevice::ReadWrite) && loop.seek(qint64(root - 1) * 4096) &&
-                loop.write(QByteArray::fromHex("0500000000100000") + bigEndian(root)) == 12);
-    loop.close();
-    giveFile(p, Menu, broken);
-    p.trigger(QStringLiteral("mnuOrder"));
-    mainroad::waitFor([&] { return !p.messages().shown().empty(); });
-    for (Way way : {Menu, ReplicaCopy, ReplicaClear}) {
-        if (way != Menu) {
-            closeAllWork(p);
-            p.trigger(QStringLiteral("mnuFileClose"));
-            giveFile(p, way, broken, p.path(QStringLiteral("t%1.vrd").arg(++n)));
+    // Damage and its cure: 受注データ入力 and VarnoxReplica name both, and the cure as the message gives it,
+    // run by bash with the sqlite3 tool, runs nothing a name holds and leaves a pair Varnox opens.
+    const auto loopTree = [&](const QString& at) { // a table whose tree loops back to its root
+        const quint32 root = rootOf(at, QStringLiteral("顧客マスタ"));
+        QFile loop(at);
+        return loop.open(QIODevice::ReadWrite) && loop.seek(qint64(root - 1) * 4096) &&
+               loop.write(QByteArray::fromHex("0500000000100000") + bigEndian(root)) == 12;
+    };
+    const QString shellish = QStringLiteral("$(touch ran) `touch ran` ' \" \n");
+    const struct {
+        QString name;
+        std::function<bool(const QString&)> damage;
+        QString named;
+        bool keepsOrders = true;
+    } cures[] = {
+        {QStringLiteral("broken.vrd"), loopTree, {}},
+        {shellish + QStringLiteral(".vrd"), loopTree, {}},
+        {shellish + QStringLiteral("/broken.vrd"), loopTree, {}},
+        {QStringLiteral("foreign.vrd"), intoClients,
+         QStringLiteral("テーブル「顧客マスタ」には、他のテーブルの行が入っているかもしれません。確かなのは")},
+        {QStringLiteral("refused.vrd"), intoOrders, QStringLiteral("規則に合わない行は失われます"), false},
+    };
+    for (const auto& c : cures) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString broken = p.path(c.name);
+        QDir().mkpath(QFileInfo(broken).absolutePath());
+        const QString orders = mainroad::sqlite(base, QStringLiteral("SELECT count(*) FROM 受注データ"));
+        ASSERT_TRUE(QFile::copy(base, broken) &&
+                    QFile::copy(core::controlPathFor(base), core::controlPathFor(broken)) && c.damage(broken));
+        giveFile(p, Menu, broken);
+        p.trigger(QStringLiteral("mnuOrder"));
+        mainroad::waitFor([&] { return !p.messages().shown().empty(); });
+        const QByteArray before = digest(broken);
+        for (Way way : {Menu, ReplicaCopy, ReplicaClear}) {
+            if (way != Menu) {
+                closeAllWork(p);
+                p.trigger(QStringLiteral("mnuFileClose"));
+                giveFile(p, way, broken, p.path(QStringLiteral("t%1.vrd").arg(++n)));
+            }
+            EXPECT_TRUE(said(p).contains(cureOf(broken)) && said(p).contains(c.named) &&
+                        !said(p).contains(QStringLiteral("malformed")))
+                << way << said(p).toStdString();
+            EXPECT_EQ(digest(broken), before); // VarnoxReplica's clear checks before it clears
         }
-        EXPECT_TRUE(said(p).contains(cureOf(broken)) && !said(p).contains(QStringLiteral("malformed")))
-            << way << said(p).toStdString();
-        // VarnoxReplica's clear checks before it clears: the orders are still there.
-        EXPECT_EQ(mainroad::sqlite(broken, QStringLiteral("SELECT count(*) FROM 受注データ")), orders);
+        ASSERT_TRUE(said(p).contains(cureOf(broken)));
+        const QString cure = said(p).mid(said(p).indexOf(cureOf(broken))).trimmed();
+        closeAllWork(p);
+        p.trigger(QStringLiteral("mnuFileClose"));
+        QProcess shell;
+        shell.setWorkingDirectory(QFileInfo(broken).absolutePath());
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), cure});
+        ASSERT_TRUE(shell.waitForFinished(60000)) << cure.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(broken).absolutePath() + QStringLiteral("/ran")));
+        const QString cured = QFileInfo(broken).absolutePath() + QLatin1Char('/') +
+                              QFileInfo(broken).completeBaseName() + QStringLiteral("_修復.vrd");
+        giveFile(p, Menu, cured);
+        EXPECT_EQ(p.state().gDbPath, cured) << said(p).toStdString() << shell.readAllStandardError().toStdString();
+        EXPECT_EQ(p.scalar(QStringLiteral("SELECT count(*) FROM 受注データ")).toString(), c.keepsOrders ? orders : "0");
+        p.trigger(QStringLiteral("mnuFileClose"));
     }
-    // The cure as the message gives it, run by the shell with the sqlite3 tool: Varnox opens what it made.
-    const QString cure = said(p).split(QLatin1Char('\n')).filter(cureOf(broken)).value(0).trimmed();
-    closeAllWork(p);
+
+    // Damage another process found, its journal gone since: refused here too, until a copy from before
+    // is put over the file.
+    const QString marked = p.path(QStringLiteral("marked.vrd"));
+    ASSERT_TRUE(QFile::copy(base, marked) && QFile::copy(core::controlPathFor(base), core::controlPathFor(marked)) &&
+                plantHotJournal(marked, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")));
+    if (const pid_t other = ::fork(); other == 0) {
+        try {
+            db::Database look(marked, db::Database::Access::ReadOnly);
+        } catch (const db::DbError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    } else {
+        int status = 1;
+        ASSERT_TRUE(::waitpid(other, &status, 0) == other && status == 0 && !QFileInfo::exists(marked + "-journal"));
+    }
+    for (const bool restored : {false, true}) {
+        ASSERT_TRUE(!restored || (QFile::remove(marked) && QFile::copy(base, marked)));
+        giveFile(p, Menu, marked);
+        EXPECT_EQ(said(p).contains(cureOf(marked)), !restored) << said(p).toStdString();
+        EXPECT_EQ(p.state().gDbPath.isEmpty(), !restored);
+    }
     p.trigger(QStringLiteral("mnuFileClose"));
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), cure});
-    ASSERT_TRUE(shell.waitForFinished(60000)) << cure.toStdString();
-    EXPECT_EQ(shell.exitCode(), 0) << cure.toStdString() << shell.readAllStandardError().toStdString();
-    const QString cured = p.path(QStringLiteral("broken_修復.vrd"));
-    giveFile(p, Menu, cured);
-    EXPECT_EQ(p.state().gDbPath, cured) << said(p).toStdString();
-    EXPECT_EQ(p.scalar(QStringLiteral("SELECT count(*) FROM 受注データ")).toString(), orders);
-    p.trigger(QStringLiteral("mnuFileClose"));
+
+    // A check another program keeps from reading finds nothing: the file is in use, not damaged.
+    sqlite3 *holder = nullptr, *look = nullptr;
+    ASSERT_TRUE(sqlite3_open(QFile::encodeName(base).constData(), &holder) == SQLITE_OK &&
+                sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_open(QFile::encodeName(base).constData(), &look) == SQLITE_OK);
+    EXPECT_EQ([&] { try { db::refuseDamagedFile(look, base); } catch (const db::DbError& e) { return e.kind(); }
+                    return db::ErrorKind::Other; }(), db::ErrorKind::Busy);
+    sqlite3_close(look);
+    sqlite3_close(holder);
+    EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
 
     // A journal that turns into a pipe as 受注データ入力's save plays it back: the window names it.
     giveFile(p, Menu, base);
@@ -629,6 +720,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     }
     EXPECT_TRUE(said(p).contains(journal + QStringLiteral("」がパイプ"))) << said(p).toStdString();
     QFile::remove(journal);
+    EXPECT_GT(p.enterOrder(QStringLiteral("㈱山田商店"), QStringLiteral("佐藤一郎"), {{1, 1}}), 0) << said(p).toStdString();
     closeAllWork(p);
 
     // A journal left while 入金処理 is open: the payment plays it back and is refused, naming the damage.
@@ -646,8 +738,11 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     const struct {
         const char* what;
         std::function<orders::OrderListWindow*()> open;
-    } lists[] = {{"payments", [&] { return p.openPayments(); }},
-                 {"cancels", [&] { return p.openCancels(); }}};
+        std::function<bool(const QString&)> damage;
+    } lists[] = {{"payments", [&] { return p.openPayments(); }, intoOrders},
+                 {"cancels", [&] { return p.openCancels(); }, intoOrders},
+                 {"payments, free list into a table", [&] { return p.openPayments(); },
+                  [](const QString& f) { return plantFreeListInto(f, QStringLiteral("受注データ")); }}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.what);
         const QString file = p.path(QStringLiteral("r%1.vrd").arg(++n));
@@ -655,8 +750,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                     QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
         giveFile(p, Menu, file);
         orders::OrderListWindow* list = l.open();
-        ASSERT_TRUE(list &&
-                    plantHotJournal(file, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")));
+        ASSERT_TRUE(list && l.damage(file));
         p.messages().clear();
         p.trigger(QStringLiteral("mnuViewRefresh"));
         mainroad::waitFor([&] { return !p.messages().shown().empty(); });

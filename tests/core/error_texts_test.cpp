@@ -96,12 +96,20 @@ TEST(ErrorTexts, EachKindHasItsOneText) {
         {K::Corrupt,
          Doing::Opening,
          {},
-         "ＤＢファイルが壊れています（d）。このＤＢは使えません。\nバックアップから戻して下さい。バックアップ"
-         "がない場合は、このＤＢを開いているVarnoxをすべて終了してから、端末で次のように実行すると、sqlite3 "
-         "ツールで読める中身を新しいファイル「" +
-             fixed + "」に取り出せます（読めなかった行は失われます）。\n  sqlite3 '" + db +
-             "' .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 '" + fixed + "' && cp '" +
+         "ＤＢファイルが壊れています（d）。このＤＢは使えません。\ndには、他のテーブルの行が入っているかもしれま"
+         "せん。確かなのは、バックアップから戻すことです。\nバックアップがない場合は、このＤＢを開いているVarnoxを"
+         "すべて終了してから、端末で次のように実行すると、sqlite3 ツールで読める中身を新しいファイル「" +
+             fixed + "」に取り出せます（読めなかった行と、規則に合わない行は失われます。他のテーブルの行はそのまま移"
+             "るため、中身を確かめてください）。\n  sqlite3 '" + db +
+             "' .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 '" + fixed + "'; cp '" +
              db.chopped(4) + ".vrk' '" + fixed.chopped(4) + ".vrk'"},
+        {K::Damaged,
+         Doing::Reading,
+         {},
+         "ＤＢファイルが壊れています（dの索引が中身と合いません）。変更は保存されていません。\ndには、他のテーブルの"
+         "行が入っているかもしれません。確かなのは、バックアップから戻すことです。\nバックアップがない場合は、この"
+         "ＤＢを開いているVarnoxをすべて終了してから、端末で次のように実行すると、索引を作り直せます（テーブルの行は"
+         "そのまま残ります）。\n  sqlite3 '" + db + "' 'REINDEX;'"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.toStdString());

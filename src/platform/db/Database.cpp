@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "db/DamageCheck.h"
 #include "db/Defensive.h"
 #include "db/OleDate.h"
 #include "db/SideFiles.h"
@@ -193,7 +194,7 @@ bool Query::next() {
             throwLast(h);
         } catch (const DbError& e) {
             if ((e.kind() != ErrorKind::Corrupt && e.kind() != ErrorKind::Damaged) || !owner_) throw;
-            throw DbError(e.kind(), e.detail(), owner_->path()); // named in the cure
+            owner_->refuseDamage(e);
         }
     }
     return false;
@@ -257,6 +258,7 @@ Database::Database(const QString& path, Access access, Wait wait)
     // recordWriteErrors), on the descriptor it would read. No name at all would open a private database.
     if (path.isEmpty()) throw DbError(ErrorKind::Io, QStringLiteral("file not found: (no name)"));
     recordWriteErrors();
+    forgetRefusedFiles(); // what another file's engine was refused is no cause of this one's errors
     refuseBadSideFiles(path);
     const int playedBack = journalsPlayedBack();
     try {
@@ -524,6 +526,7 @@ std::optional<FileLook> Database::lookLocked() {
             db_->exec("ROLLBACK");
         } catch (const SQLite::Exception&) {
         }
+        forgetRefusedFiles(); // a journal in the way is named by the read or write that meets it
         return std::nullopt; // unknown: the next judgement reads afresh
     }
 }
@@ -534,23 +537,32 @@ void Database::checkIfPlayedBack(int playedBefore) {
     if (journalsPlayedBack() != playedBefore) checkFile();
 }
 
-// The engine's check of the whole file; a failure is remembered.
+// The judge's check of the file. Damage it finds is remembered; a file that passes is forgotten as damaged;
+// a check that could not run or finish (the file busy, a read error, a stop) leaves both as they were.
 void Database::checkFile() {
     try {
-        refuseDamagedFile(handle().getHandle(), QFileInfo(path_).size(), path_);
+        refuseDamagedFile(handle().getHandle(), path_);
     } catch (const DbError& e) {
         remember(e);
         throw;
     }
+    damage_.reset();
+    if (!fileId_) return;
+    DamagedFiles& files = damagedFiles();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    files.found.erase(*fileId_);
+    files.count = int(files.found.size());
 }
 
 void Database::remember(const DbError& e) {
-    if (e.kind() != ErrorKind::Corrupt) return; // the check could not run: the next one runs it again
+    // Indexes that disagree refuse only the writes that look a key up through them (KeyedRows): the
+    // window's own clean-up (a pending row) still goes.
+    if (e.kind() != ErrorKind::Corrupt) return;
     damage_ = e.detail();
     if (!fileId_) return;
     DamagedFiles& files = damagedFiles();
     const std::lock_guard<std::mutex> hold(files.lock);
-    files.found[*fileId_] = e.detail();
+    files.found[*fileId_] = *damage_;
     files.count = int(files.found.size());
 }
 
@@ -565,19 +577,26 @@ void Database::refuseIfDamaged() {
     if (damage_) throw DbError(ErrorKind::Corrupt, *damage_, path_);
 }
 
-// Opened again, a file another connection found damaged is checked again: put right in place (a backup
-// copied over it), it is used again.
+// Opened again, a file any program found damaged (this one, or another that left its mark beside the file)
+// is checked again: put right in place (a backup copied over it, the cure's result), it is used again.
 void Database::recheckIfKnownDamaged() {
     DamagedFiles& files = damagedFiles();
-    if (!fileId_ || files.count.load() == 0) return;
-    {
+    bool known = markedDamaged(path_);
+    if (!known && fileId_ && files.count.load() > 0) {
         const std::lock_guard<std::mutex> hold(files.lock);
-        if (!files.found.contains(*fileId_)) return;
+        known = files.found.contains(*fileId_);
     }
-    checkFile();
-    const std::lock_guard<std::mutex> hold(files.lock);
-    files.found.erase(*fileId_);
-    files.count = int(files.found.size());
+    if (known) checkFile();
+}
+
+void Database::refuseDamage(const DbError& met) {
+    try {
+        checkFile();
+    } catch (const DbError& e) {
+        if (e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Damaged) throw;
+        // could not check: what was met is said
+    }
+    throw DbError(met.kind(), met.detail(), path_);
 }
 
 // After a commit or a rollback nothing may throw: a journal played back by the look is checked, and a
@@ -744,7 +763,12 @@ int Database::run(const QString& sql, const Params& params) {
         return changed;
     } catch (const SQLite::Exception& e) {
         st.tryReset();
-        rethrow(e);
+        try {
+            rethrow(e);
+        } catch (const DbError& d) {
+            if (d.kind() == ErrorKind::Corrupt || d.kind() == ErrorKind::Damaged) refuseDamage(d);
+            throw;
+        }
     }
 }
 

@@ -146,6 +146,11 @@ public:
     bool passedSinceChange(const QString& check);
     void passed(const QString& check);
 
+    // Damage a statement met (Corrupt, Damaged) is judged by the whole check before it is named: throws
+    // the check's verdict (Corrupt where the tables are damaged too, with the tables named), else what was
+    // met, with this file's path for the cure.
+    [[noreturn]] void refuseDamage(const DbError& met);
+
 private:
     std::unique_ptr<SQLite::Statement> prepare(const QString& sql, const Params& params);
     Query::Statement prepareQuery(const QString& sql, const Params& params);
@@ -167,8 +172,9 @@ private:
     void keepLook(); // after a change of our own
     void checkIfPlayedBack(int playedBefore); // throws Corrupt
     void checkFile();                         // throws Corrupt
-    // A file that failed the check stays refused by this connection, and by every other connection of the
-    // program to the same file, until it is opened again and passes.
+    // Damage of the tables the check found keeps this connection, and every other connection of the
+    // program to the same file, refused until a check passes again; a check that could not run is not
+    // remembered, nor are indexes alone (see DamageCheck.h).
     void remember(const DbError& e);
     void refuseIfDamaged(); // throws Corrupt
     void recheckIfKnownDamaged();

@@ -35,6 +35,7 @@ Fault faultOf(ErrorKind kind) {
     case ErrorKind::ForeignLog:
     case ErrorKind::Damaged:
     case ErrorKind::Corrupt:
+    case ErrorKind::Unchecked:
     case ErrorKind::NoMemory:
     case ErrorKind::LockNotShared:
     case ErrorKind::LockUnmade:

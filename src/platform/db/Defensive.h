@@ -22,13 +22,4 @@ bool defendConnection(sqlite3* db);
 // own waits, growing to 100 ms, would seldom meet.
 void waitForLocks(sqlite3* db);
 
-// Up to this size a file gets the engine's whole check (every index against its table as well); a larger
-// one its quick check, which reads every page once.
-constexpr long long kWholeCheckBytes = 64LL * 1024 * 1024;
-
-// The engine's check of a file that a journal was played back into, or that VarnoxReplica wrote. Throws
-// DbError(Corrupt) when it fails; the detail names the tables affected in Japanese, or is "", and its path is
-// path (by default the file as the engine names it).
-void refuseDamagedFile(sqlite3* db, long long fileBytes, const QString& path = {});
-
 } // namespace db

@@ -6,10 +6,9 @@ namespace db {
 
 namespace {
 
-[[noreturn]] void damaged(const QString& table, const QString& field) {
-    throw DbError(
-        ErrorKind::Damaged,
-        QStringLiteral("the index of %1.%2 leads to a row that does not hold its key").arg(table, field));
+// The check of the whole file names what else is damaged: an index may be made again only over whole tables.
+[[noreturn]] void damaged(Database& db, const QString& table) {
+    db.refuseDamage(DbError(ErrorKind::Damaged, QStringLiteral("テーブル「%1」").arg(table)));
 }
 
 // An index that lacks entries finds no row for a key a row holds, and one with entries too many finds rows
@@ -31,8 +30,7 @@ void checkIndexCount(Database& db, const QString& table, const QString& field) {
                       .arg(t, Database::quoteIdent(index), f))
             .toLongLong();
     if (entries != db.scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(t)).toLongLong())
-        throw DbError(ErrorKind::Damaged,
-                      QStringLiteral("the index of %1.%2 does not hold every row").arg(table, field));
+        damaged(db, table); // the index does not hold every row
     db.passed(check);
 }
 
@@ -40,7 +38,7 @@ void checkIndexCount(Database& db, const QString& table, const QString& field) {
 
 // The second column reads the row again by its id, with no index allowed: the key as the row holds it.
 KeyLookup::KeyLookup(Database& db, const QString& table, const QString& field)
-    : table_(table), field_(field) {
+    : db_(db), table_(table), field_(field) {
     const QString t = Database::quoteIdent(table);
     const QString f = Database::quoteIdent(field);
     const QString sql =
@@ -66,7 +64,7 @@ std::vector<qint64> KeyLookup::rows(const QVariant& key) {
         while (st_->executeStep()) {
             if (st_->getColumn(1).getInt64() != 1) {
                 st_->reset();
-                damaged(table_, field_);
+                damaged(db_, table_);
             }
             out.push_back(st_->getColumn(0).getInt64());
         }
@@ -79,7 +77,7 @@ std::vector<qint64> KeyLookup::rows(const QVariant& key) {
 
 std::optional<qint64> KeyLookup::row(const QVariant& key) {
     const std::vector<qint64> found = rows(key);
-    if (found.size() > 1) damaged(table_, field_); // a unique index holds each key once
+    if (found.size() > 1) damaged(db_, table_); // a unique index holds each key once
     return found.empty() ? std::nullopt : std::optional<qint64>(found.front());
 }
 
@@ -103,14 +101,14 @@ void checkRowKey(Database& db, const QString& table, const QString& field, qint6
         {rowid});
     bool found = false;
     while (q.next()) {
-        if (q.toInt64(0) != rowid) damaged(table, field);
+        if (q.toInt64(0) != rowid) damaged(db, table);
         found = true;
     }
     if (found) return;
     const QVariant keyed = db.scalar(
         QStringLiteral("SELECT %2 IS NOT NULL FROM %1 NOT INDEXED WHERE rowid = ?").arg(t, f), {rowid});
     if (keyed.isValid() && keyed.toLongLong() != 0)
-        damaged(table, field); // the row is missing from its index
+        damaged(db, table); // the row is missing from its index
 }
 
 } // namespace db

@@ -32,6 +32,7 @@ class KeyLookup {
     std::optional<qint64> row(const QVariant& key);
 
   private:
+    Database& db_;
     QString table_, field_;
     std::unique_ptr<SQLite::Statement> st_;
 };

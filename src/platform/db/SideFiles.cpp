@@ -222,6 +222,30 @@ void refuseBadSideFiles(const QString& path) {
         throw DbError(ErrorKind::ForeignLog, QStringLiteral("another database's log: ") + wal, wal);
 }
 
+namespace {
+
+QString markOf(const QString& path) { return path + QStringLiteral("-damaged"); }
+
+bool regularAt(const QString& path) {
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+void markDamaged(const QString& path) {
+    if (path.isEmpty() || regularAt(markOf(path))) return;
+    // Made as any new file of this user; another user needs only to see it, and to remove it the folder.
+    const os::Opened o = os::openChecked(markOf(path), O_WRONLY | O_CREAT, 0666);
+    if (o) ::close(o.fd);
+}
+
+void unmarkDamaged(const QString& path) {
+    if (!path.isEmpty() && regularAt(markOf(path))) ::unlink(native(markOf(path)).constData());
+}
+
+bool markedDamaged(const QString& path) { return !path.isEmpty() && regularAt(markOf(path)); }
+
 bool syncPath(const QString& path) {
     os::Opened o = os::openChecked(path, O_RDONLY, 0, os::linksFor(QFile::encodeName(path).constData()));
     // A folder (or a link to one: the company's folder may be reached through one) opens only as a folder.

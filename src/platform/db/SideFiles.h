@@ -54,6 +54,14 @@ QString foreignLog(const QString& path);
 // foreign log.
 void refuseBadSideFiles(const QString& path);
 
+// The mark beside a database that a check found damaged ("NAME-damaged"): every program of any user that
+// opens the file checks it again while the mark is there, and the check that passes removes it. Only a
+// regular file there is a mark; anything else at its name is neither honoured, followed nor removed. A mark
+// that cannot be made (a read-only folder) leaves the refusal to the program that found the damage.
+void markDamaged(const QString& path);
+void unmarkDamaged(const QString& path);
+bool markedDamaged(const QString& path);
+
 // Flushes a file, or a folder after a rename, to the disk; false when it cannot.
 bool syncPath(const QString& path);
 // Writes bytes over the whole of an existing file of ours (through the one door) and flushes it to the disk;

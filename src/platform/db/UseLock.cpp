@@ -275,15 +275,24 @@ void UseLock::refuseBadLockFile(const QString& dbPath) {
         throw DbError(ErrorKind::BadLock, QStringLiteral("lock file none of ours: ") + lockPath, lockPath);
 }
 
-bool UseLock::heldElsewhere(const QString& dbPath) {
-    const os::Opened o = openExisting(native(lockPathOf(keyFor(dbPath))));
+namespace {
+
+// Whether a lock of the kind given (LOCK_EX: anyone's; LOCK_SH: one held alone) is in the way.
+bool lockedAgainst(const QString& lockPath, int kind) {
+    const os::Opened o = openExisting(native(lockPath));
     if (!o)
         return o.error != ENOENT; // one we cannot open is someone's, or no lock file at all: not free either
     bool held = false;
-    if (::flock(o.fd, LOCK_EX | LOCK_NB) != 0) held = !noLocksHere(errno);
+    if (::flock(o.fd, kind | LOCK_NB) != 0) held = !noLocksHere(errno);
     ::close(o.fd);
     return held;
 }
+
+} // namespace
+
+bool UseLock::heldElsewhere(const QString& dbPath) { return lockedAgainst(lockPathOf(keyFor(dbPath)), LOCK_EX); }
+
+bool UseLock::heldAlone(const QString& dbPath) { return lockedAgainst(lockPathOf(keyFor(dbPath)), LOCK_SH); }
 
 bool onSharedFileSystem(const QString& path) {
     struct statfs fs {};

@@ -36,6 +36,9 @@ public:
     // True when another process holds the lock (either way), or a lock file is there that cannot be opened,
     // locked or trusted; false when there is none, it is free, or the file system has no locks.
     static bool heldElsewhere(const QString& dbPath);
+    // True when the lock is held alone (ＤＢ作成 or VarnoxReplica putting another file in place), or its
+    // file cannot be opened; windows holding it shared do not count.
+    static bool heldAlone(const QString& dbPath);
 
     ~UseLock();
     UseLock(const UseLock&) = delete;

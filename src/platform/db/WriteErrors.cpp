@@ -133,10 +133,12 @@ const sqlite3_io_methods methodsV1 = [] {
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
-    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_READWRITE) && !(flags & SQLITE_OPEN_CREATE))
-        ++playedBack;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     const int rc = below->xOpen(below, name, file->real, flags, outFlags);
+    // Only a journal opened counts: one refused (a pipe put there) wrote nothing back.
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_READWRITE) &&
+        !(flags & SQLITE_OPEN_CREATE))
+        ++playedBack;
     // A journal or log there that this user may not read and write (another user's, of mode 000): named.
     constexpr int kSide = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
     struct stat st {};
@@ -228,6 +230,11 @@ void recordWriteErrors() {
 
 QString takeBadSideFile() {
     return std::exchange(badSide, QString());
+}
+
+void forgetRefusedFiles() {
+    badSide.clear();
+    badMain.clear();
 }
 
 QString takeBadDatabaseFile() {

@@ -23,6 +23,9 @@ QString takeBadSideFile();
 // is (a pipe, a folder, a link of our own naming…) since the last call, else "".
 QString takeBadDatabaseFile();
 
+// Forgets both: a refusal the engine met and no error named (a look that gave up) names no later error.
+void forgetRefusedFiles();
+
 // How many hot journals this thread's engine has opened to play back so far (it opens a journal for writing
 // without creating it only then): a count that moved across a first read means that read played one back.
 int journalsPlayedBack();
