@@ -38,6 +38,7 @@ Fault faultOf(ErrorKind kind) {
     case ErrorKind::NoMemory:
     case ErrorKind::LockNotShared:
     case ErrorKind::LockUnmade:
+    case ErrorKind::Stopped:
     case ErrorKind::Other: break;
     }
     return Fault::File;

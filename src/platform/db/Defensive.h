@@ -28,7 +28,8 @@ constexpr long long kWholeCheckBytes = 64LL * 1024 * 1024;
 
 // The engine's check of a file that a journal was played back into, or that VarnoxReplica wrote. Throws
 // DbError(Corrupt) when it fails; the detail names the tables affected in Japanese, or is "", and its path is
-// path (by default the file as the engine names it).
+// path (by default the file as the engine names it). A check the thread's watcher stopped (see CheckWatch)
+// throws DbError(Stopped).
 void refuseDamagedFile(sqlite3* db, long long fileBytes, const QString& path = {});
 
 } // namespace db
