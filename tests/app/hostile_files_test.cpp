@@ -541,6 +541,9 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                 if (c.meanwhile)
                     stop.emplace([&](QProgressDialog& d) {
                         if (way == Menu || way == CommandLine) c.meanwhile(p);
+                        if (auto* r = qobject_cast<replica::frmReplica*>(d.parentWidget())) {
+                            EXPECT_FALSE(r->cmdDone->isEnabled() || r->close());
+                        }
                         d.findChild<QPushButton*>()->click();
                     });
                 giveFile(p, way, file, target);
