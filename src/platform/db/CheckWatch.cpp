@@ -1,6 +1,12 @@
 #include "db/CheckWatch.h"
 
+#include <QScopeGuard>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace db {
 
@@ -8,8 +14,7 @@ namespace {
 
 thread_local CheckWatch* current = nullptr;
 
-// Steps of the engine between two looks: a thousand take some 30 µs, a look about one clock read.
-constexpr int kStepsPerLook = 1000;
+constexpr std::chrono::milliseconds kLookEvery{5};
 
 } // namespace
 
@@ -24,26 +29,47 @@ CheckWatch::Unwatched::Unwatched() : saved_(current) { current = nullptr; }
 
 CheckWatch::Unwatched::~Unwatched() { current = saved_; }
 
-// The watcher looks once before the first step, so even a check of a few steps can be stopped. A check
-// begun by what runs inside a look goes unwatched: the look that let it run is still under way.
-CheckWatch::During::During(sqlite3* db) : db_(db), watch_(current && !current->checking_ ? current : nullptr) {
-    if (!watch_) return;
-    watch_->checking_ = true;
-    sqlite3_progress_handler(db_, kStepsPerLook, &During::look, this);
-    stopped_ = !watch_->look_();
-}
-
-CheckWatch::During::~During() {
-    if (!watch_) return;
-    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    watch_->checking_ = false;
-    if (watch_->ended_) watch_->ended_();
-}
-
-int CheckWatch::During::look(void* p) {
-    auto* d = static_cast<During*>(p);
-    if (!d->stopped_) d->stopped_ = !d->watch_->look_();
-    return d->stopped_ ? 1 : 0;
+// A check begun by what runs inside a look goes unwatched: the look that let it run is still under way.
+bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
+    CheckWatch* const w = current && !current->checking_ ? current : nullptr;
+    if (!w) {
+        steps();
+        return true;
+    }
+    w->checking_ = true;
+    const auto over = qScopeGuard([w] {
+        w->checking_ = false;
+        if (w->ended_) w->ended_();
+    });
+    if (!w->look_()) return false;
+    std::mutex m;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failed;
+    std::thread checker([&] {
+        try {
+            steps();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(m);
+        done = true;
+        changed.notify_one();
+    });
+    bool stopped = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(m);
+            if (changed.wait_for(hold, kLookEvery, [&] { return done; })) break;
+        }
+        if (!stopped && !w->look_()) {
+            stopped = true;
+            sqlite3_interrupt(db); // the step under way ends with SQLITE_INTERRUPT, the thread with it
+        }
+    }
+    checker.join();
+    if (failed) std::rethrow_exception(failed);
+    return !stopped;
 }
 
 } // namespace db

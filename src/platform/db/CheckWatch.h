@@ -1,5 +1,6 @@
-// A long check of a company file shows that it works: while the engine checks, it hands the watcher of its
-// thread a look now and then, which may let the windows paint and stops the check once the user asked.
+// A long check of a company file shows that it works: while the engine checks, the watcher of the thread
+// that asked gets a look every few milliseconds, which may let the windows paint and stops the check once
+// the user asked.
 #pragma once
 
 #include <functional>
@@ -8,9 +9,9 @@ struct sqlite3;
 
 namespace db {
 
-// Installed for the thread while it lives; the watcher it replaced comes back after it. look() runs once
-// as a check starts and then every few of the engine's steps, and returns false to stop the check;
-// ended() runs once the check is over, whatever its end.
+// Installed for the thread while it lives; the watcher it replaced comes back after it. look() runs as a
+// check starts and then every few milliseconds until it ends, and returns false to stop it; ended() runs
+// once the check is over, whatever its end.
 class CheckWatch {
 public:
     CheckWatch(std::function<bool()> look, std::function<void()> ended);
@@ -18,22 +19,11 @@ public:
     CheckWatch(const CheckWatch&) = delete;
     CheckWatch& operator=(const CheckWatch&) = delete;
 
-    // The watcher of the thread (if any) set on db for one check, as long as this lives.
-    class During {
-    public:
-        explicit During(sqlite3* db);
-        ~During();
-        During(const During&) = delete;
-        During& operator=(const During&) = delete;
-        // The watcher said stop: the engine's step ended with SQLITE_INTERRUPT for it.
-        bool stopped() const { return stopped_; }
-
-    private:
-        static int look(void* during);
-        sqlite3* db_;
-        CheckWatch* watch_;
-        bool stopped_ = false;
-    };
+    // Runs steps, the engine's check on db, and returns false when the watcher stopped it. With a watcher,
+    // the steps run on a thread of their own while this one looks: one step of the engine may take a
+    // second (its walk through every page of a large file), and a look never waits for it. Nothing else
+    // may use db meanwhile. Without one (or inside a look), here and now.
+    static bool run(sqlite3* db, const std::function<void()>& steps);
 
     // No check on this thread is watched while it lives.
     class Unwatched {

@@ -28,17 +28,16 @@ void refuseDamagedFile(sqlite3* db, long long fileBytes, const QString& path) {
         throwSqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
     QStringList problems;
-    int rc = SQLITE_INTERRUPT;
-    {
-        const CheckWatch::During watched(db);
-        while (!watched.stopped() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    int rc = SQLITE_DONE;
+    const bool finished = CheckWatch::run(db, [&] {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** "))) problems << line;
         }
-        sqlite3_finalize(st);
-        // Stopped by the user: nothing is known of the file, whatever the lines so far said.
-        if (watched.stopped()) throw DbError(ErrorKind::Stopped, QStringLiteral("the check was stopped"));
-    }
+    });
+    sqlite3_finalize(st);
+    // Stopped by the user: nothing is known of the file, whatever the lines so far said.
+    if (!finished) throw DbError(ErrorKind::Stopped, QStringLiteral("the check was stopped"));
     if (rc != SQLITE_DONE && problems.isEmpty()) problems << QString(); // the check itself met the damage
     if (problems.isEmpty()) return;
     // The lines that name an index name its table; the others name pages only.
