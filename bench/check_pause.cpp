@@ -3,6 +3,7 @@
 // bare engine's PRAGMA on the same file beside it. ＤＢオープン with the journal is timed whole too.
 //   bench_check_pause [orders]        (100,000 by default)
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Defensive.h"
 #include "gen/BenchApp.h"
 #include "gen/DataGen.h"
@@ -14,6 +15,7 @@
 #include <SQLiteCpp/Database.h>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -96,11 +98,32 @@ int main(int argc, char** argv) {
         db::Database d(db, db::Database::Access::ReadOnly);
         db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
     });
+    // 中止 clicked once the check's window has shown: how long until the check has ended.
+    double stopMs = -1;
+    bool stopped = false;
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(500, [&] {
+        if (auto* w = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            sinceStop.start();
+            w->cancel();
+        }
+    });
+    watched([&] {
+        try {
+            db::Database d(db, db::Database::Access::ReadOnly);
+            db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+        } catch (const db::DbError& e) {
+            stopped = e.kind() == db::ErrorKind::Stopped;
+        }
+        if (sinceStop.isValid()) stopMs = double(sinceStop.nsecsElapsed()) / 1e6;
+    });
+    ok = stopped && ok;
     const double bare = benchgen::bestOfMs(runs, [&] { ok = barePragma(db) && ok; });
     std::printf("the check, watched:             best %8.1f ms, longest pause %6.1f ms\n", check.totalMs,
                 check.longestMs);
     std::printf("the check, unwatched:           best %8.1f ms\n", unwatched);
     std::printf("the bare engine's PRAGMA:       best %8.1f ms\n", bare);
+    std::printf("中止 clicked after 500 ms:       ended %6.1f ms later\n", stopMs);
     std::printf("ＤＢオープン with a hot journal: best %8.1f ms, longest pause %6.1f ms\n", open.totalMs,
                 open.longestMs);
     if (!ok || !bench.messages().texts().isEmpty()) {

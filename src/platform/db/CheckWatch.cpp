@@ -62,7 +62,8 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
             std::unique_lock<std::mutex> hold(m);
             if (changed.wait_for(hold, kLookEvery, [&] { return done; })) break;
         }
-        if (!stopped && !w->look_()) {
+        // Looks go on once stopped: the engine notices only between its steps.
+        if (!w->look_() && !stopped) {
             stopped = true;
             sqlite3_interrupt(db); // the step under way ends with SQLITE_INTERRUPT, the thread with it
         }
