@@ -1,6 +1,7 @@
 // The check of a file of 100,000 orders that a journal was played back into, as ＤＢオープン makes it: the
 // longest pause of the main window's event loop while it runs (goal: under 100 ms), its total time, and the
-// bare engine's PRAGMA on the same file beside it. ＤＢオープン with the journal is timed whole too.
+// bare engine's PRAGMA on the same file beside it; how soon 中止 ends it. ＤＢオープン with the journal is timed
+// whole too.
 //   bench_check_pause [orders]        (100,000 by default)
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -12,12 +13,12 @@
 #include "ui/CheckProgress.h"
 
 #include <QElapsedTimer>
-#include <SQLiteCpp/Database.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>

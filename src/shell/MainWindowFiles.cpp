@@ -3,9 +3,9 @@
 #include "shell/MainWindow.h"
 
 #include "db/KeptConnection.h"
-#include "ui/CheckProgress.h"
 #include "frame/ChildWindow.h"
 #include "print/PageSetup.h"
+#include "ui/CheckProgress.h"
 #include "ui/FileDialogFolder.h"
 #include "ui/MessageService.h"
 #include "ui/PrinterSetupBox.h"
