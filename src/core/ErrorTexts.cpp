@@ -206,8 +206,10 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
         return damagedMessage(dbPath.isEmpty() ? path : dbPath, detail);
     case K::Corrupt:
         return corruptMessage(dbPath.isEmpty() ? path : dbPath, detail);
-    case K::Unchecked:
-        return QStringLiteral("ＤＢファイルの検査を途中で止めたため、ＤＢを使えません。") + saved;
+    case K::Stopped:
+        return doing == Doing::Opening
+                   ? QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを開いていません。")
+                   : QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを使いませんでした。") + saved;
     default:
         break;
     }

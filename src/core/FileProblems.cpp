@@ -81,7 +81,7 @@ QString fileProblemText(const std::exception& e, const QString& dbPath) {
     case db::ErrorKind::ForeignSchema:
     case db::ErrorKind::Damaged:
     case db::ErrorKind::Corrupt:
-    case db::ErrorKind::Unchecked:
+    case db::ErrorKind::Stopped:
     case db::ErrorKind::TooBig:
     case db::ErrorKind::DiskFull:
     case db::ErrorKind::ReadOnly:
@@ -119,7 +119,7 @@ QString dbFailureText(const std::exception& e, const QString& otherwise) {
     case db::ErrorKind::ForeignSchema:
     case db::ErrorKind::Damaged:
     case db::ErrorKind::Corrupt:
-    case db::ErrorKind::Unchecked:
+    case db::ErrorKind::Stopped:
     case db::ErrorKind::NoMemory:
         return errorText(*d, Doing::Reading, {});
     default:

@@ -3,6 +3,7 @@
 #include "core/ControlFile.h"
 #include "core/FileProblems.h"
 #include "core/Schema.h"
+#include "db/CheckWatch.h"
 #include "db/Compact.h"
 #include "db/Database.h"
 #include "db/DamageCheck.h"
@@ -148,7 +149,7 @@ void refuseBadSideFiles(const QString& path) {
         fail(notDatabaseText(path));
     case db::ErrorKind::Corrupt:
     case db::ErrorKind::Damaged:
-    case db::ErrorKind::Unchecked:
+    case db::ErrorKind::Stopped:
     case db::ErrorKind::BadLock:
     case db::ErrorKind::BadSideFile:
     case db::ErrorKind::ForeignLog:
@@ -166,8 +167,10 @@ void refuseBadSideFiles(const QString& path) {
     }
 }
 
-// What VarnoxReplica wrote is checked by the engine before it is reported done.
+// What VarnoxReplica wrote is checked by the engine before it is reported done, to the end: stopped, the
+// change would stand unchecked.
 void checkWritten(const QString& path, const QString& failed) {
+    const db::CheckWatch::Unwatched whole;
     try {
         db::Database d(path, db::Database::Access::ReadOnly);
         db::refuseDamagedFile(d.handle().getHandle(), path);

@@ -2,15 +2,18 @@
 
 #include "replica/FileDialogs.h"
 #include "replica/ReplicaPaths.h"
+#include "ui/CheckProgress.h"
 #include "ui/Icons.h"
 #include "ui/MessageService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace replica {
@@ -120,6 +123,13 @@ void frmReplica::cmdTo_Click() {
     setPathLabel(lbTo, mTargetPath);
 }
 
+void frmReplica::closeEvent(QCloseEvent* e) {
+    if (mRunning)
+        e->ignore();
+    else
+        QWidget::closeEvent(e);
+}
+
 void frmReplica::cmdDone_Click() {
     if (mSourcePath.isEmpty())
         return;
@@ -138,7 +148,24 @@ void frmReplica::cmdDone_Click() {
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const RunResult result = copy ? copyAndClear(mSourcePath, target, mOptions) : clearOrderData(mSourcePath, mOptions);
+    // The check of the source lets events run: nothing here may start meanwhile, nor the window close. The
+    // buttons go off, not the window: the check's own window would go off with it.
+    RunResult result;
+    {
+        const auto enable = [this](bool on) {
+            for (QWidget* w : std::initializer_list<QWidget*>{Frame1, cmdFrom, cmdTo, cmdDone, cmdEnd})
+                w->setEnabled(on);
+        };
+        enable(false);
+        mRunning = true;
+        const auto over = qScopeGuard([this, enable] {
+            mRunning = false;
+            enable(true);
+            Op_Click(); // the target's button as the mode has it
+        });
+        const ui::CheckProgress progress(this);
+        result = copy ? copyAndClear(mSourcePath, target, mOptions) : clearOrderData(mSourcePath, mOptions);
+    }
     QApplication::restoreOverrideCursor();
     if (!result.ok()) {
         ui::messages().error(result.message, kTitle); // the paths stay, so the user can put it right and retry

@@ -36,6 +36,9 @@ public:
     QPushButton* cmdDone = nullptr;
     QPushButton* cmdEnd = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Op_Click();
     void cmdFrom_Click();
@@ -47,6 +50,7 @@ private:
     ResetOptions mOptions;
     QString mSourcePath;
     QString mTargetPath;
+    bool mRunning = false; // a clear or copy runs, letting events run while the file is checked
 };
 
 } // namespace replica

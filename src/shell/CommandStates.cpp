@@ -35,11 +35,12 @@ CommandStates computeCommandStates(const ProgramState& p) {
     const bool db = p.dbOpen;
     auto isOpen = [&](int child) { return p.open[size_t(child)]; };
 
-    const bool locked = p.topMenusLocked || p.closeRunning;
+    const bool held = p.closeRunning || p.openRunning;
+    const bool locked = p.topMenusLocked || held;
     for (const char* top : {"mnuFile", "mnuVIew", "mnuWindow", "mnuHelp"})
         on[QLatin1String(top)] = !locked;
     on[QStringLiteral("mnuOperate")] = db && !locked;
-    on[QStringLiteral("mnuMaint")] = !p.closeRunning;
+    on[QStringLiteral("mnuMaint")] = !held;
 
     on[QStringLiteral("mnuFileClose")] = db;
     on[QStringLiteral("mnuViewRefresh")] = db;

@@ -17,6 +17,7 @@ struct ProgramState {
     bool topMenusLocked = false; // the progress window holds the top menus and the toolbar
     bool refreshRunning = false; // a refresh-all broadcast waits for its answers
     bool closeRunning = false;   // a close-all broadcast waits for its answers: no command may start
+    bool openRunning = false;    // ＤＢオープン looks at a file, letting events run while it is checked: the same
     std::array<bool, core::kChildCount> open{}; // which work windows are open, by gChildState index
 
     bool anyMaster() const;

@@ -225,6 +225,7 @@ void MainWindow::updateCommandStates() {
     p.topMenusLocked = topMenusLocked_;
     p.refreshRunning = refreshRunning_;
     p.closeRunning = closeRunning_;
+    p.openRunning = openRunning_;
     const CommandStates c = computeCommandStates(p);
     for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
         const QString top = topMenu_.value(it.key());
@@ -346,12 +347,9 @@ void MainWindow::arrange(int how) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    // A double-click on the empty client area opens a database, when ＤＢオープン could be clicked (it is
-    // off while a close waits) and no refresh waits either: either broadcast would go on under a database
-    // opened meanwhile.
+    // A double-click on the empty client area opens a database.
     if (watched == mdi_->viewport() && e->type() == QEvent::MouseButtonDblClick) {
-        if (const QAction* open = items_.value(QStringLiteral("mnuFileOpen"));
-            open && open->isEnabled() && !refreshRunning_)
+        if (canOpenNow())
             mnuFileOpen_Click();
         return true;
     }
@@ -361,6 +359,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (unloading_) {
         e->accept();
+        return;
+    }
+    // The file being opened is checked, letting events run: its window's 中止 ends the check first.
+    if (openRunning_) {
+        e->ignore();
         return;
     }
     // The program ends even if a window does not answer: it goes with the main window.

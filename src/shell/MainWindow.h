@@ -127,6 +127,9 @@ private:
     bool closeAllChildren();
     bool confirmCloseCurrent();
     void showDatabaseOpen();
+    // ＤＢオープン could be clicked now (it is off while a close or an open runs) and no refresh waits:
+    // a database opened meanwhile would be under either.
+    bool canOpenNow() const;
     QWidget* showWork(const QString& windowName, int childIndex);
     // The chooser that stands before a data window; its answer 2 opens nothing.
     enum class DataChooser { None, Payment, Cancel, Stock };
@@ -155,6 +158,7 @@ private:
     bool topMenusLocked_ = false;
     bool refreshRunning_ = false;
     bool closeRunning_ = false;
+    bool openRunning_ = false;
     int closeWaitMs_ = 10000;
     // What the last ＤＢ作成 was given, until a database is made of it or its dialog is cancelled.
     std::optional<NewDatabaseSettings> typedNew_;

@@ -5,6 +5,7 @@
 #include "db/KeptConnection.h"
 #include "frame/ChildWindow.h"
 #include "print/PageSetup.h"
+#include "ui/CheckProgress.h"
 #include "ui/FileDialogFolder.h"
 #include "ui/MessageService.h"
 #include "ui/PrinterSetupBox.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace shell {
@@ -99,7 +101,20 @@ void MainWindow::mnuFileOpen_Click() {
     OpenDbFile(path);
 }
 
+bool MainWindow::canOpenNow() const {
+    const QAction* open = items_.value(QStringLiteral("mnuFileOpen"));
+    return open && open->isEnabled() && !refreshRunning_;
+}
+
+// A file a journal was played back into is checked before it is used, which can take seconds: events run
+// meanwhile, so no command starts until the open is over.
 void MainWindow::OpenDbFile(const QString& path) {
+    openRunning_ = true;
+    updateCommandStates();
+    const auto over = qScopeGuard([this] {
+        openRunning_ = false;
+        updateCommandStates();
+    });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto prompt = [this](QString& typed) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -107,7 +122,11 @@ void MainWindow::OpenDbFile(const QString& path) {
         QApplication::restoreOverrideCursor();
         return ok;
     };
-    const bool opened = openDatabase(s_, path, prompt);
+    bool opened = false;
+    {
+        const ui::CheckProgress progress(this);
+        opened = openDatabase(s_, path, prompt);
+    }
     QApplication::restoreOverrideCursor();
     if (opened)
         showDatabaseOpen();
@@ -150,7 +169,7 @@ void MainWindow::dropEvent(QDropEvent* e) {
 }
 
 void MainWindow::dropUrls(const QList<QUrl>& urls) {
-    if (urls.isEmpty())
+    if (urls.isEmpty() || !canOpenNow())
         return;
     // Only the first of several dropped files counts.
     const QUrl& first = urls.first();

@@ -17,18 +17,24 @@
 #include "orders/GetOrderWindow.h"
 #include "orders/PaymentChooser.h"
 #include "orders/PaymentWindow.h"
+#include "ui/CheckProgress.h"
 #include "viewers/ListWindow.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -207,6 +213,23 @@ struct LeaseHolder : QProcess {
     ~LeaseHolder() {
         if (state() == Running && ::kill(pid_t(processId()), SIGIO) == 0) waitForFinished();
     }
+};
+
+// The check's window, shown at once, met by act at the first turn of events the check lets run.
+struct OnCheckWindow {
+    QTimer timer;
+    bool met = false;
+    int moment = ui::CheckProgress::setMomentMs(0);
+    explicit OnCheckWindow(std::function<void(QProgressDialog&)> act) {
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!d || met) return;
+            met = true;
+            act(*d);
+        });
+        timer.start(0);
+    }
+    ~OnCheckWindow() { ui::CheckProgress::setMomentMs(moment); }
 };
 
 void closeAllWork(Program& p) {
@@ -501,6 +524,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         bool playedBack = false;
         bool byAnother = false; // given by another user than the journal's
         bool held = false;      // while another window has the file open
+        std::function<void(Program&)> meanwhile = {}; // tried in the main window while the file is checked,
+                                                      // before 中止
     };
     const auto intoClients = [](const QString& at) {
         return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ"));
@@ -547,6 +572,17 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                     ::chmod(QFile::encodeName(at + "-journal").constData(), 0) == 0;
          },
          QStringLiteral("-journal」を開けないため、ＤＢを使えません。このファイルの持ち主は「"), "", false, true},
+        {"check stopped by the user, every other command tried meanwhile",
+         [&](const QString& at) {
+             return QFile::copy(base, at) && plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
+         },
+         QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを"), "", false, false, false,
+         [&](Program& p) {
+             for (const char* item : {"mnuFileOpen", "mnuFileNew", "mnuImpComm"})
+                 EXPECT_FALSE(p.trigger(QLatin1String(item))) << item;
+             EXPECT_FALSE(p.window().close());
+             p.window().dropUrls({QUrl::fromLocalFile(base)});
+         }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -561,8 +597,18 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                 testenv::PipeWatch watch(file + QLatin1String(c.side));
                 const AsAnotherUser other(c.byAnother, QFileInfo(file).absolutePath(), QStringLiteral("-journal"));
                 const auto held = c.held ? db::UseLock::take(file, db::UseLock::Mode::Shared) : nullptr;
+                std::optional<OnCheckWindow> stop;
+                if (c.meanwhile)
+                    stop.emplace([&](QProgressDialog& d) {
+                        if (way == Menu || way == CommandLine) c.meanwhile(p);
+                        if (auto* r = qobject_cast<replica::frmReplica*>(d.parentWidget())) {
+                            EXPECT_FALSE(r->cmdDone->isEnabled() || r->close());
+                        }
+                        d.findChild<QPushButton*>()->click();
+                    });
                 giveFile(p, way, file, target);
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
+                EXPECT_EQ(stop.has_value(), stop && stop->met);
             }
             EXPECT_TRUE(RacedJournal::armed.empty()) << "the engine never opened the raced file";
             ASSERT_EQ(p.messages().shown().size(), 1u) << said(p).toStdString();

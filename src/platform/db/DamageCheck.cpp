@@ -1,5 +1,6 @@
 #include "db/DamageCheck.h"
 
+#include "db/CheckWatch.h"
 #include "db/DbError.h"
 #include "db/SideFiles.h"
 
@@ -16,13 +17,19 @@ namespace {
 
 // The engine's check, stepped to its end: every row it gives (the findings of the trees come as one row of
 // lines), and the engine's result code. The one place the check runs, so that a stop can reach it.
+// A check the thread's watcher stopped ends as SQLITE_INTERRUPT.
 int runCheck(sqlite3* db, const char* sql, QStringList& rows) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    if (rc == SQLITE_OK)
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db); // before the finalize resets it
+    if (rc != SQLITE_OK) {
+        rc = sqlite3_extended_errcode(db);
+    } else if (!CheckWatch::run(db, [&] {
+                   while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                       rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                   if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db); // before the finalize resets it
+               })) {
+        rc = SQLITE_INTERRUPT;
+    }
     sqlite3_finalize(st);
     return rc;
 }
@@ -91,9 +98,12 @@ void refuseDamagedFile(sqlite3* db, const QString& path) {
     Findings f;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         f.tables = true; // the check itself met pages it could not walk
-    else if (primary == SQLITE_INTERRUPT)
-        throw DbError(ErrorKind::Unchecked, QStringLiteral("the check of the database was stopped: ") + file);
-    else if (rc != SQLITE_DONE)
+    else if (primary == SQLITE_INTERRUPT) {
+        // Stopped after a journal was played back, nothing would check the file again: the mark makes the
+        // next opener, of any program, check it first.
+        markDamaged(file);
+        throw DbError(ErrorKind::Stopped, QStringLiteral("the check of the database was stopped: ") + file);
+    } else if (rc != SQLITE_DONE)
         throwSqlite(rc, sqlite3_errmsg(db)); // could not check: busy, a read error, a journal in the way
     else
         f = weigh(db, rows);

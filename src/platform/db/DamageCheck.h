@@ -21,8 +21,9 @@ constexpr long long kWholeCheckBytes = 64LL * 1024 * 1024;
 // - any other finding (a tree, a page two tables share, the free list, a value against its rule): throws
 //   DbError(Corrupt).
 // Both name the tables concerned in the detail (Japanese, or ""); Corrupt leaves the mark beside the file.
-// A check that could not run or finish throws its own cause (Busy, Io, Unchecked when stopped, …): the
-// file was not judged, nothing is marked, and the next check runs it again.
+// A check that could not run or finish throws its own cause (Busy, Io, …): the file was not judged, nothing
+// is marked, and the next check runs it again. One the thread's watcher stopped (CheckWatch) throws
+// DbError(Stopped) and leaves the mark, so that the next opener checks the file before using it.
 void refuseDamagedFile(sqlite3* db, const QString& path = {});
 
 } // namespace db

@@ -35,10 +35,10 @@ Fault faultOf(ErrorKind kind) {
     case ErrorKind::ForeignLog:
     case ErrorKind::Damaged:
     case ErrorKind::Corrupt:
-    case ErrorKind::Unchecked:
     case ErrorKind::NoMemory:
     case ErrorKind::LockNotShared:
     case ErrorKind::LockUnmade:
+    case ErrorKind::Stopped:
     case ErrorKind::Other: break;
     }
     return Fault::File;

@@ -30,10 +30,10 @@ enum class ErrorKind {
                    // engine would read into this one; path() names it
     Damaged,       // an index leads a key to a row that does not hold it: the indexes must be rebuilt
     Corrupt,       // the file's pages are damaged (the engine's check failed); the detail names what, or is ""
-    Unchecked,     // the check of the file was stopped before it ended: nothing is known of its damage
     NoMemory,      // the engine or the program ran out of memory
     LockNotShared, // the use lock file cannot be given a mode others may open; path() names it
     LockUnmade,    // the use lock file cannot be made (a read-only folder, no room); path() names it
+    Stopped,       // the user stopped the check of the file: nothing is known of it, and it was not used
     Other,
 };
 

@@ -1,0 +1,76 @@
+#include "db/CheckWatch.h"
+
+#include <QScopeGuard>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+
+namespace db {
+
+namespace {
+
+thread_local CheckWatch* current = nullptr;
+
+constexpr std::chrono::milliseconds kLookEvery{5};
+
+} // namespace
+
+CheckWatch::CheckWatch(std::function<bool()> look, std::function<void()> ended)
+    : look_(std::move(look)), ended_(std::move(ended)), previous_(current) {
+    current = this;
+}
+
+CheckWatch::~CheckWatch() { current = previous_; }
+
+CheckWatch::Unwatched::Unwatched() : saved_(current) { current = nullptr; }
+
+CheckWatch::Unwatched::~Unwatched() { current = saved_; }
+
+// A check begun by what runs inside a look goes unwatched: the look that let it run is still under way.
+bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
+    CheckWatch* const w = current && !current->checking_ ? current : nullptr;
+    if (!w) {
+        steps();
+        return true;
+    }
+    w->checking_ = true;
+    const auto over = qScopeGuard([w] {
+        w->checking_ = false;
+        if (w->ended_) w->ended_();
+    });
+    if (!w->look_()) return false;
+    std::mutex m;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failed;
+    std::thread checker([&] {
+        try {
+            steps();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(m);
+        done = true;
+        changed.notify_one();
+    });
+    bool stopped = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(m);
+            if (changed.wait_for(hold, kLookEvery, [&] { return done; })) break;
+        }
+        // Looks go on once stopped: the engine notices only between its steps.
+        if (!w->look_() && !stopped) {
+            stopped = true;
+            sqlite3_interrupt(db); // the step under way ends with SQLITE_INTERRUPT, the thread with it
+        }
+    }
+    checker.join();
+    if (failed) std::rethrow_exception(failed);
+    return !stopped;
+}
+
+} // namespace db

@@ -1,0 +1,59 @@
+#include "ui/CheckProgress.h"
+
+#include "ui/WindowHelpers.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+int& momentMs() {
+    static int ms = 300;
+    return ms;
+}
+
+} // namespace
+
+int CheckProgress::setMomentMs(int ms) { return std::exchange(momentMs(), ms); }
+
+CheckProgress::CheckProgress(QWidget* parent)
+    : parent_(parent), watch_([this] { return look(); }, [this] { ended(); }) {}
+
+CheckProgress::~CheckProgress() = default;
+
+bool CheckProgress::look() {
+    if (!since_.isValid()) since_.start();
+    if (!window_ && since_.elapsed() >= momentMs()) {
+        window_ = std::make_unique<QProgressDialog>(parent_);
+        window_->setWindowTitle(QStringLiteral("Varnox"));
+        window_->setLabelText(QStringLiteral("ＤＢファイルを検査しています。しばらくお待ち下さい。"));
+        window_->setCancelButtonText(QStringLiteral("中止"));
+        window_->setRange(0, 0);
+        // Modal: the clicks that reach the other windows meanwhile could start what the check holds up.
+        window_->setWindowModality(Qt::ApplicationModal);
+        window_->setMinimumDuration(0);
+        window_->setAutoClose(false);
+        window_->setAutoReset(false);
+        window_->show();
+        QApplication::setOverrideCursor(Qt::ArrowCursor); // over an hourglass: 中止 can be clicked
+        sinceYield_.invalidate();
+    }
+    if (!sinceYield_.isValid() || sinceYield_.elapsed() >= kYieldMs) {
+        DoEvents();
+        sinceYield_.start();
+    }
+    // 中止, Escape or the window's close box
+    return !(window_ && window_->wasCanceled());
+}
+
+void CheckProgress::ended() {
+    since_.invalidate();
+    sinceYield_.invalidate();
+    if (window_) QApplication::restoreOverrideCursor();
+    window_.reset();
+}
+
+} // namespace ui
