@@ -10,10 +10,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
-#include <malloc.h>
 #include <QProcess>
 #include <QSet>
+#include <gtest/gtest.h>
+#include <malloc.h>
 #include <random>
 
 using namespace viewers;
@@ -260,8 +260,7 @@ TEST_F(ListScaleTest, EachOrderIsListedOnceAndWholeWhileAnotherUserSaves) {
     other.closeWriteChannel();
     set(Case{"frmVInfA"});
     const auto saving = [&] { return !other.waitForFinished(0) && other.state() != QProcess::NotRunning; };
-    int lists = 0;
-    for (; lists < 2 || (saving() && lists < 200); ++lists) {
+    for (int lists = 0; lists < 2 || (saving() && lists < 200); ++lists) {
         QSet<QString> listed;
         QStringList order;
         for (const QString& record :
