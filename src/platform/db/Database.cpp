@@ -201,7 +201,7 @@ bool Query::next() {
     // The first step takes the read lock, and plays back a journal left beside the file: what it wrote
     // back is checked before the row is handed on.
     const int playedBack = journalsPlayedBack();
-    int rc = sqlite3_step(st_.get());
+    const int rc = sqlite3_step(st_.get());
     if (owner_ && journalsPlayedBack() != playedBack) {
         try {
             owner_->checkIfPlayedBack(playedBack);
