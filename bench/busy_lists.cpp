@@ -1,13 +1,18 @@
 // 入金処理's list at 100,000 orders and 400,000 clients against the bare engine read of the same rows, and
-// other users' saves beside it: how long a payment save waits while the list is read again and again by
-// another process, and whether any is refused. A save waits the busy time (5 s) at most; it must wait well
-// under 1 s. Each saver is a user who saves, then works a moment (pause ms) before the next save: savers
-// that save without a break wait for each other, which no list changes.
-//   bench_busy_lists [savers] [seconds] [pause]        (1 saver for 10 s, 20 ms, by default)
+// other users' saves beside it and beside the largest データ表示 lists (受注個別データ一覧, 受注情報,
+// 受注データ一覧): how long a save waits while the list is read again and again by another process, and
+// whether any is refused. A save waits the busy time (5 s) at most; it must wait well under 1 s. Each saver
+// is a user of the order window on a kept connection: the pending row, then a 50-line 契約, each write timed
+// whole, then a moment's work (pause ms) before the next. Savers that save without a break wait for each
+// other, which no list changes.
+//   bench_busy_lists [savers] [seconds] [pause] [orders]     (1 saver, 10 s a list, 200 ms, 100,000 orders)
 #include "db/OleDate.h"
 #include "gen/BenchApp.h"
 #include "gen/DataGen.h"
+#include "orders/OrderCalc.h"
 #include "orders/OrderStatusStore.h"
+#include "orders/OrderStore.h"
+#include "viewers/ListMembers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,14 +21,15 @@
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kOrders = 100000;
 constexpr int kClients = 400000;
+constexpr int kGoods = 5000;
 
 // The rows the list shows, in one statement of the engine's own: each order with its names by the code
 // indexes, every column read, nothing kept.
@@ -61,32 +67,61 @@ double wholeMasterRead(const QString& path) {
     });
 }
 
-// One other user: payment saves one after another for the given time, each timed. Prints
-// "saves refused longest-ms mean-ms".
+orders::OrderToSave fiftyLines(std::int32_t no, int round) {
+    orders::OrderToSave o;
+    o.orderNo = no;
+    o.clientCode = benchgen::clientCode(1 + round % 500);
+    o.employeeCode = benchgen::employeeCode(1 + round % 20);
+    o.date = QDate::currentDate();
+    for (int i = 0; i < 50; ++i) {
+        orders::OrderLineToSave l;
+        l.goodsCode = benchgen::goodsCode(1 + (round * 50 + i * 7) % kGoods);
+        l.qty = 1 + i % 5;
+        l.listPrice = l.salePrice = db::Currency::fromUnits(100 + i);
+        l.lineTax = orders::lineTaxPerLine(l.salePrice, l.qty, 10.0f);
+        o.totals.sale += l.salePrice * l.qty;
+        o.totals.tax += l.lineTax;
+        o.lines.push_back(l);
+    }
+    o.totals.list = o.totals.sale;
+    return o;
+}
+
+// One other user: orders entered one after another for the given time, each write timed. Prints
+// "writes refused longest-ms mean-ms".
 int saver(const QString& path, int seconds, int pause, int seed) {
-    orders::OrderStatusStore store(path);
-    const double day = db::toOleDate(QDate(2024, 9, 1));
-    int saves = 0, refused = 0;
+    db::Database d(path);
+    orders::OrderStore store(d);
+    int writes = 0, refused = 0;
     double longest = 0, total = 0;
-    QElapsedTimer run;
-    run.start();
-    for (int i = 0; run.elapsed() < seconds * 1000; ++i) {
-        const qint32 no = 1 + (seed * 7919 + i * 37) % kOrders;
-        const double shown = store.readOrder(no).value_or(orders::OrderListRow{}).paidDate;
+    const auto timed = [&](auto&& write) {
         QElapsedTimer t;
         t.start();
+        bool ok = true;
         try {
-            store.setPaidDate(no, shown == 0 ? day : 0.0, shown);
-            ++saves;
+            write();
+            ++writes;
         } catch (const std::exception&) {
             ++refused;
+            ok = false;
         }
         const double ms = double(t.nsecsElapsed()) / 1e6;
         longest = std::max(longest, ms);
         total += ms;
+        return ok;
+    };
+    QElapsedTimer run;
+    run.start();
+    for (int i = 0; run.elapsed() < seconds * 1000; ++i) {
+        std::int32_t no = 0;
+        if (timed([&] {
+                no = store.createPendingOrder(benchgen::clientCode(1), benchgen::employeeCode(1),
+                                              QDate::currentDate());
+            }))
+            timed([&] { store.saveOrder(fiftyLines(no, seed * 1000 + i)); });
         QThread::msleep(unsigned(pause));
     }
-    std::printf("%d %d %.1f %.2f\n", saves, refused, longest, total / std::max(1, saves + refused));
+    std::printf("%d %d %.1f %.2f\n", writes, refused, longest, total / std::max(1, writes + refused));
     return 0;
 }
 
@@ -98,18 +133,20 @@ int main(int argc, char** argv) {
                      std::atoi(argv[5]));
     const int savers = argc > 1 ? std::atoi(argv[1]) : 1;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    const int pause = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int pause = argc > 3 ? std::atoi(argv[3]) : 200;
+    const int orders = argc > 4 ? std::atoi(argv[4]) : 100000;
     const benchgen::BenchApp bench(argc, argv);
     QTemporaryDir dir;
     core::AppState s;
     benchgen::DbSpec spec;
-    spec.orders = kOrders;
+    spec.goods = kGoods;
+    spec.orders = orders;
     spec.clients = kClients;
-    spec.linesPerOrder = 1;
+    spec.linesPerOrder = 3;
     QElapsedTimer made;
     made.start();
     benchgen::makeDatabase(s, dir.filePath(QStringLiteral("bench.vrd")), spec);
-    std::printf("database of %d orders and %d clients made in %.1f s\n", kOrders, kClients,
+    std::printf("database of %d orders, %d lines and %d clients ready in %.1f s\n", orders, orders * 3, kClients,
                 double(made.elapsed()) / 1000);
 
     int rows = 0;
@@ -126,10 +163,25 @@ int main(int argc, char** argv) {
                 list / bare);
 
     // The savers in processes of their own, as other users are: the engine's locks are per process. First
-    // alone, for what the disk costs a save, then beside the list read again and again.
-    double longest = 0;
-    int refused = 0;
-    for (const bool listing : {false, true}) {
+    // alone, for what the disk costs a save, then beside each list read again and again.
+    struct Beside {
+        const char* name;
+        std::function<void()> read;
+    };
+    const auto viewer = [&](const char* window) {
+        const viewers::ListMember* m = viewers::listMember(QString::fromLatin1(window));
+        return [&s, m] { viewers::tabFileText(*m, s); };
+    };
+    int lists = 0;
+    const std::vector<Beside> besides{
+        {"alone", {}},
+        {"入金処理", [&] { store.listOrders(lists % 2 == 0); }},
+        {"受注個別データ一覧", viewer("frmVRecD")},
+        {"受注情報", viewer("frmVInfA")},
+        {"受注データ一覧", viewer("frmVRecG")},
+    };
+    bool pass = true;
+    for (const Beside& b : besides) {
         std::vector<std::unique_ptr<QProcess>> others;
         for (int i = 0; i < savers; ++i) {
             auto p = std::make_unique<QProcess>();
@@ -139,37 +191,35 @@ int main(int argc, char** argv) {
                       QString::number(i)});
             others.push_back(std::move(p));
         }
-        int lists = 0;
+        lists = 0;
+        double longestList = 0;
         QElapsedTimer run;
         run.start();
-        while (listing && run.elapsed() < seconds * 1000) {
-            store.listOrders(lists % 2 == 0);
+        while (b.read && run.elapsed() < seconds * 1000) {
+            QElapsedTimer one;
+            one.start();
+            b.read();
+            longestList = std::max(longestList, double(one.elapsed()));
             ++lists;
         }
-        int saves = 0, refusedNow = 0;
-        double longestNow = 0, mean = 0;
+        int saves = 0, refused = 0;
+        double longest = 0, mean = 0;
         for (const auto& p : others) {
             p->waitForFinished(-1);
             int n = 0, r = 0;
             double l = 0, m = 0;
             if (std::sscanf(p->readAllStandardOutput().constData(), "%d %d %lf %lf", &n, &r, &l, &m) == 4) {
                 saves += n;
-                refusedNow += r;
-                longestNow = std::max(longestNow, l);
+                refused += r;
+                longest = std::max(longest, l);
                 mean += m / savers;
             }
         }
-        std::printf(
-            "%d savers (a save every %d ms or so each) %s for %d s: %d saves, %d refused, longest save "
-            "%.1f ms, mean %.2f ms\n",
-            savers, pause, listing ? qPrintable(QStringLiteral("beside %1 lists read").arg(lists)) : "alone",
-            seconds, saves, refusedNow, longestNow, mean);
-        if (listing) {
-            longest = longestNow;
-            refused = refusedNow;
-        }
+        std::printf("%d savers (a write every %d ms or so each) beside %s (%d reads, longest %.0f ms) for %d s: "
+                    "%d writes, %d refused, longest write %.1f ms, mean %.2f ms\n",
+                    savers, pause, b.name, lists, longestList, seconds, saves, refused, longest, mean);
+        pass = pass && longest < 1000 && refused == 0;
     }
-    std::printf("%s\n", longest < 1000 && refused == 0 ? "the save's wait stays under 1 s"
-                                                       : "A SAVE WAITED 1 S OR MORE, OR WAS REFUSED");
-    return longest < 1000 && refused == 0 ? 0 : 1;
+    std::printf("%s\n", pass ? "each write's wait stays under 1 s" : "A WRITE WAITED 1 S OR MORE, OR WAS REFUSED");
+    return pass ? 0 : 1;
 }

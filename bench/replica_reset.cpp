@@ -1,6 +1,9 @@
-// Order reset and compaction of a large database against a bare DELETE + VACUUM of the same file.
+// Order reset and compaction of a large database against the bare engine doing the same work on the same
+// file: the engine's check before the clear (as the program checks a file before clearing its orders),
+// DELETE, VACUUM, and the check of what was written.
 // Usage: bench_replica_reset [orders=100000] [rounds=3]
 #include "gen/DataGen.h"
+#include "db/Defensive.h"
 #include "replica/OrderReset.h"
 
 #include <QCoreApplication>
@@ -13,6 +16,13 @@
 #include <vector>
 
 namespace {
+
+// The engine's own check, the one the program makes for a file of this size.
+void check(SQLite::Database& d, qint64 bytes) {
+    SQLite::Statement st(d, bytes <= db::kWholeCheckBytes ? "PRAGMA integrity_check(100)" : "PRAGMA quick_check(100)");
+    while (st.executeStep())
+        if (st.getColumn(0).getString() != "ok") std::fprintf(stderr, "check: %s\n", st.getColumn(0).getText());
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -51,9 +61,11 @@ int main(int argc, char** argv) {
         t.start();
         {
             SQLite::Database d(QFile::encodeName(b).toStdString(), SQLite::OPEN_READWRITE);
+            check(d, QFile(b).size());
             d.exec("DELETE FROM 受注データ");
             d.exec("DELETE FROM 受注個別データ");
             d.exec("VACUUM");
+            check(d, QFile(b).size());
         }
         bare.push_back(t.nsecsElapsed() / 1e6);
 
@@ -65,9 +77,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "reset failed: %s\n", result.message.toUtf8().constData());
             return 1;
         }
-        std::printf("round %d: DELETE+VACUUM %.1f ms, reset+compact %.1f ms\n", r + 1, bare.back(), reset.back());
+        std::printf("round %d: check+DELETE+VACUUM+check %.1f ms, reset+compact %.1f ms\n", r + 1, bare.back(), reset.back());
     }
     const double mb = median(bare), mr = median(reset);
-    std::printf("median: DELETE+VACUUM %.1f ms, reset+compact %.1f ms, ratio %.2f (limit 3)\n", mb, mr, mr / mb);
+    std::printf("median: check+DELETE+VACUUM+check %.1f ms, reset+compact %.1f ms, ratio %.2f (limit 3)\n", mb, mr, mr / mb);
     return mr <= 3 * mb ? 0 : 2;
 }

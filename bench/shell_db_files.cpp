@@ -1,12 +1,16 @@
 // Creating a company database (five tables, seed rows, control file) and opening it again, as File New
-// and File Open do, with the schema check of the open alone; and the main window's command-state update the
-// work windows trigger on every unload.
+// and File Open do, with the schema check of the open alone; ＤＢオープン of a large file with nothing pending
+// beside the engine's bare open and first read (limit 20 ms, whatever the file holds); and the main window's
+// command-state update the work windows trigger on every unload.
+//   bench_shell_db_files [orders=100000]        (3 lines an order)
 #include "gen/BenchApp.h"
+#include "gen/DataGen.h"
 #include "shell/CommandStates.h"
 #include "shell/DbFiles.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -46,6 +50,37 @@ int main(int argc, char** argv) {
     std::printf("of it the schema check:  median %.2f ms, best %.2f ms\n", schema[rounds / 2],
                 schema.front());
 
+    // ＤＢオープン of a large file, interleaved with the bare engine's open and first read of it.
+    core::AppState big;
+    benchgen::DbSpec spec;
+    spec.goods = 10000;
+    spec.clients = 500;
+    spec.employees = 20;
+    spec.orders = argc > 1 ? std::atoi(argv[1]) : 100000;
+    spec.linesPerOrder = 3;
+    benchgen::makeDatabase(big, dir.filePath(QStringLiteral("big.vrd")), spec);
+    std::vector<double> bigOpen, bare;
+    for (int i = 0; i < rounds; ++i) {
+        core::AppState fresh;
+        core::InitFieldLimits(fresh);
+        QElapsedTimer t;
+        t.start();
+        if (!shell::openDatabase(fresh, big.gDbPath, {}))
+            return 1;
+        bigOpen.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        {
+            SQLite::Database d(big.gDbPath.toStdString(), SQLite::OPEN_READWRITE);
+            d.execAndGet("SELECT count(*) FROM sqlite_master");
+        }
+        bare.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(bigOpen.begin(), bigOpen.end());
+    std::sort(bare.begin(), bare.end());
+    std::printf("ＤＢオープン of %d orders, nothing pending: median %.2f ms, best %.2f ms; bare open and first read "
+                "median %.2f ms (limit 20 ms)\n",
+                spec.orders, bigOpen[rounds / 2], bigOpen.front(), bare[rounds / 2]);
+
     shell::ProgramState p;
     p.dbOpen = true;
     p.open[core::kChildGetOrder] = true;
@@ -56,5 +91,5 @@ int main(int argc, char** argv) {
     for (int i = 0; i < n; ++i)
         enabled += shell::computeCommandStates(p).isEnabled(QStringLiteral("mnuReceipt"));
     std::printf("command states computed: %.2f us each (%d)\n", t.nsecsElapsed() / 1e3 / n, enabled);
-    return 0;
+    return bigOpen[rounds / 2] < 20 ? 0 : 2;
 }

@@ -7,6 +7,8 @@
 #include "text/AnsiFile.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <random>
 
 namespace benchgen {
@@ -68,6 +70,10 @@ void writeEmployeeImport(const QString& path, int count, int firstNo) {
     w.close();
 }
 
+namespace {
+void makeFresh(core::AppState& s, const QString& path, const DbSpec& spec);
+} // namespace
+
 void makeDatabase(core::AppState& s, const QString& path, const DbSpec& spec) {
     core::InitFieldLimits(s);
     s.gDbPath = path;
@@ -82,6 +88,36 @@ void makeDatabase(core::AppState& s, const QString& path, const DbSpec& spec) {
         ++s.categories.gCatCount;
     }
     s.categories.commitWorking();
+    // Large files are slow to make: with VARNOX_BENCH_DATA naming a folder, each spec is made once there.
+    const QString cacheDir = qEnvironmentVariable("VARNOX_BENCH_DATA");
+    const QString cached =
+        cacheDir.isEmpty()
+            ? QString()
+            : QStringLiteral("%1/g%2-c%3-e%4-o%5-l%6-%7.vrd")
+                  .arg(cacheDir)
+                  .arg(spec.goods)
+                  .arg(spec.clients)
+                  .arg(spec.employees)
+                  .arg(spec.orders)
+                  .arg(spec.linesPerOrder)
+                  .arg(spec.categories.join(QLatin1Char('_')));
+    const auto copyPair = [](const QString& from, const QString& to) {
+        QFile::remove(to);
+        QFile::remove(core::controlPathFor(to));
+        return QFile::copy(from, to) && QFile::copy(core::controlPathFor(from), core::controlPathFor(to));
+    };
+    if (!cached.isEmpty() && QFile::exists(core::controlPathFor(cached)) && copyPair(cached, path)) return;
+    makeFresh(s, path, spec);
+    const QString part = cached.chopped(4) + QStringLiteral("-part.vrd");
+    if (!cached.isEmpty() && QDir().mkpath(cacheDir) && copyPair(path, part)) {
+        QFile::rename(part, cached); // the control file last: it marks the pair whole
+        QFile::rename(core::controlPathFor(part), core::controlPathFor(cached));
+    }
+}
+
+namespace {
+
+void makeFresh(core::AppState& s, const QString& path, const DbSpec& spec) {
     core::CreateNewDatabase(s);
     core::CreateCompanyTables(s, QDate(2024, 4, 1));
     core::WriteCtlFile(s);
@@ -126,5 +162,7 @@ void makeDatabase(core::AppState& s, const QString& path, const DbSpec& spec) {
     }
     tx.commit();
 }
+
+} // namespace
 
 } // namespace benchgen

@@ -27,11 +27,12 @@ inline const QString kGoodsCodeField = QStringLiteral("商品コード");
 // goes. An order is never of the reserved client: 契約 refuses it. The reserved code is "X" to the code
 // field's declared size, as gReservedCode holds it (the file's sizes are checked against the control file's
 // at opening); never the first client row, which 顧客マスタメンテナンス may delete.
-inline const QString kNotPendingOrder = QStringLiteral(
-    "(o.販売金額 IS NOT 0 OR o.送料 IS NOT 0 OR "
-    "o.顧客コード IS NOT (SELECT replace(hex(zeroblob(CAST(substr(type, 6) AS INTEGER))), '00', 'X') "
-    "FROM pragma_table_info('受注データ') WHERE name = '顧客コード') OR "
-    "EXISTS (SELECT 1 FROM 受注個別データ AS pl WHERE pl.受注No = o.受注No))");
+inline const QString kReservedClientCode = QStringLiteral(
+    "(SELECT replace(hex(zeroblob(CAST(substr(type, 6) AS INTEGER))), '00', 'X') "
+    "FROM pragma_table_info('受注データ') WHERE name = '顧客コード')");
+inline const QString kNotPendingOrder =
+    QStringLiteral("(o.販売金額 IS NOT 0 OR o.送料 IS NOT 0 OR o.顧客コード IS NOT ") + kReservedClientCode +
+    QStringLiteral(" OR EXISTS (SELECT 1 FROM 受注個別データ AS pl WHERE pl.受注No = o.受注No))");
 
 // Table definitions for the given field sizes, in creation order: goods, clients, employees, orders, lines.
 db::TableDef goodsTableDef(const std::array<std::int32_t, kFieldLenCount>& len);

@@ -32,6 +32,7 @@ std::optional<qint64> OrderStatusStore::orderRow(qint32 orderNo) {
 }
 
 bool OrderStatusStore::setPaidDate(qint32 orderNo, double paidDate, double shownPaidDate) {
+    db::checkKeyIndex(db_, core::kOrderTable, core::kOrderNoField);
     db::Transaction tx(db_);
     const std::optional<qint64> row = orderRow(orderNo);
     if (!row)
@@ -46,6 +47,8 @@ bool OrderStatusStore::setPaidDate(qint32 orderNo, double paidDate, double shown
 }
 
 CancelToggle OrderStatusStore::toggleCancel(qint32 orderNo, const QString& shownMark) {
+    db::checkKeyIndex(db_, core::kOrderTable, core::kOrderNoField);
+    db::checkKeyIndex(db_, core::kOrderLineTable, core::kOrderNoField);
     db::Transaction tx(db_);
     const std::optional<qint64> row = orderRow(orderNo);
     if (!row)

@@ -130,14 +130,19 @@ bool OrderStore::deletePendingOrder(std::int32_t orderNo, std::optional<double> 
 
 void OrderStore::deleteEveryPendingOrder() {
     db::Transaction tx(db_);
-    db_.execute(
-        QStringLiteral("DELETE FROM \"受注データ\" WHERE rowid IN (SELECT o.rowid FROM \"受注データ\" AS o "
-                       "WHERE o.\"受注No\" <> 0 AND NOT ") +
-        core::kNotPendingOrder + QLatin1Char(')'));
+    // Found through the client code's index: nothing pending costs one look, whatever the file holds.
+    db_.execute(QStringLiteral("DELETE FROM \"受注データ\" WHERE rowid IN (SELECT o.rowid FROM \"受注データ\" AS o "
+                               "WHERE o.\"顧客コード\" = ") +
+                core::kReservedClientCode + QStringLiteral(" AND o.\"受注No\" <> 0 AND NOT ") +
+                core::kNotPendingOrder + QLatin1Char(')'));
     tx.commit();
 }
 
 void OrderStore::saveOrder(const OrderToSave& o) {
+    for (const auto& [table, field] : {std::pair{core::kOrderTable, core::kOrderNoField},
+                                       std::pair{core::kOrderLineTable, core::kOrderNoField},
+                                       std::pair{core::kGoodsTable, core::kGoodsCodeField}})
+        db::checkKeyIndex(db_, table, field);
     db::Transaction tx(db_);
     // The number must still hold our own pending row: a row deleted elsewhere whose number was taken again
     // by another order must not be overwritten.

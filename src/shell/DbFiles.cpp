@@ -302,6 +302,7 @@ bool openDatabase(AppState& s, const QString& path, const PasswordPrompt& prompt
                             QStringLiteral("ＤＢオープン"), ui::Buttons::Ok, ui::Icon::Exclamation);
     use.reset(); // the removal of abandoned pending rows takes the file alone for a moment
     orders::removeAbandonedPendingOrders(path);
+    db::Database::forgetPassed(path); // the file's indexes are counted again at its first keyed write
     s.gCompany = s.gCompanyEdit;
     s.gOpenDbName = path;
     s.gDbPath = path;

@@ -1,7 +1,5 @@
 #include "viewers/ListMembers.h"
 
-#include "core/MasterNames.h"
-
 #include "reports/Records.h"
 #include "reports/Renderers.h"
 #include "reports/ReportKind.h"
@@ -185,7 +183,7 @@ void walkInfM(ListRun& run) {
     const QString code = run.condCode();
     db::Query orders = run.store().orders(OrderSet::All);
     const OrderColumns order(orders);
-    LineCursor lines(run.store().linesOfOrders(OrderSet::All));
+    LineCursor lines(run.store().linesOfOrder());
     OrderLineRec& rec = run.rs.gRecInfM;
     run.expectRows(ListTable::Orders);
     while (orders.next()) {
@@ -207,7 +205,7 @@ template <OrderRec ReportState::*orderBuf, OrderLineRec ReportState::*lineBuf, R
 void walkTwoLevel(ListRun& run) {
     db::Query orders = run.store().orders(set);
     const OrderColumns order(orders);
-    LineCursor lines(run.store().linesOfOrders(set));
+    LineCursor lines(run.store().linesOfOrder());
     OrderRec& o = run.rs.*orderBuf;
     OrderLineRec& l = run.rs.*lineBuf;
     run.render(header);
@@ -245,7 +243,7 @@ void prologueInv(ListRun& run) {
 }
 
 // Each invoice after an empty line: its header, an empty line and its lines when it has any, its footer.
-// The client and goods names are read once, when the first order is found.
+// The client and goods names are read by their codes' indexes with the order that shows them.
 void walkInv(ListRun& run) {
     const std::int32_t scope = run.app.gInvViewScope;
     const OrderSet set = scope == 0 ? OrderSet::Unpaid : scope == 1 ? OrderSet::All : OrderSet::One;
@@ -256,30 +254,31 @@ void walkInv(ListRun& run) {
     const bool taxPerLine = core::isSet(run.app.gCompany.TaxPerLine);
     const QString clientPrefix = QStringLiteral("顧客コード=");
     const QString goodsPrefix = QStringLiteral("商品コード=");
-    QHash<QString, QString> clients, goods;
-    std::optional<LineCursor> lines;
+    db::Query clientName = run.store().clientName();
+    db::Query goodsName = run.store().goodsName();
+    const auto nameOf = [](db::Query& q, const QString& code, const QString& prefix) {
+        q.again({code});
+        const QString name = q.next() ? q.toText(0) : prefix + code;
+        while (q.next()) {
+        }
+        return name;
+    };
+    LineCursor lines(run.store().linesOfOrder());
     run.expectRows(ListTable::Orders);
     while (orders.next()) {
         run.rowDone(); // the invoice before
-        if (!lines) {
-            db::Query clientNames = run.store().clientNames();
-            clients = core::codeNamesOf(clientNames);
-            db::Query goodsNames = run.store().goodsNames();
-            goods = core::codeNamesOf(goodsNames);
-            lines.emplace(run.store().linesOfOrders(set, {}, run.app.gInvViewOrderNo));
-        }
         order.fill(orders, h);
-        h.顧客名 = core::nameOrCode(clients, h.顧客コード, clientPrefix);
+        h.顧客名 = nameOf(clientName, h.顧客コード, clientPrefix);
         run.flush();
         run.list(RenderHeaderInv, [&](QString& out) { tabInvoiceHead(h, out); });
         bool first = true;
-        for (bool more = lines->seek(h.受注No); more; more = lines->next()) {
+        for (bool more = lines.seek(h.受注No); more; more = lines.next()) {
             if (first) {
                 run.flush();
                 first = false;
             }
-            lines->columns().fill(lines->query(), l);
-            l.商品名 = core::nameOrCode(goods, l.商品コード, goodsPrefix);
+            lines.columns().fill(lines.query(), l);
+            l.商品名 = nameOf(goodsName, l.商品コード, goodsPrefix);
             run.list(RenderDataInv, [&](QString& out) { tabInvoiceLine(l, taxPerLine, out); });
         }
         run.listUnchanging(RenderFooterInv);

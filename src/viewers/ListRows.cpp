@@ -178,24 +178,13 @@ void LineColumns::fill(const db::Query& q, InvoiceLineRec& r) const { fillLine(q
 std::int32_t LineColumns::orderNo(const db::Query& q) const { return longAt(q, order_); }
 QString LineColumns::goodsCode(const db::Query& q) const { return textAt(q, goods_); }
 
-LineCursor::LineCursor(db::Query q) : q_(std::move(q)), cols_(q_) { advance(); }
-
-void LineCursor::advance() {
-    has_ = q_.next();
-    if (has_)
-        current_ = cols_.orderNo(q_);
-}
+LineCursor::LineCursor(db::Query q) : q_(std::move(q)), cols_(q_) {}
 
 bool LineCursor::seek(std::int32_t orderNo) {
-    order_ = orderNo;
-    while (has_ && current_ < orderNo)
-        advance();
-    return has_ && current_ == orderNo;
+    q_.again({orderNo});
+    return q_.next();
 }
 
-bool LineCursor::next() {
-    advance();
-    return has_ && current_ == order_;
-}
+bool LineCursor::next() { return q_.next(); }
 
 } // namespace viewers

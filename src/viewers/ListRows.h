@@ -70,8 +70,8 @@ private:
     int no_, order_, goods_, qty_, list_, part_, cost_, price_, tax_, cancel_;
 };
 
-// The lines of ascending order numbers from one pass over lines sorted by order number, then line
-// number: each order takes its own lines and skips those of orders that were not asked for.
+// The lines of one order after another (ListStore::linesOfOrder), each read by the order's number while the
+// order's own row is being read: the order is shown whole, as one save left it.
 class LineCursor {
 public:
     explicit LineCursor(db::Query q);
@@ -83,13 +83,8 @@ public:
     bool next();
 
 private:
-    void advance();
-
     db::Query q_;
     LineColumns cols_;
-    bool has_ = false;
-    std::int32_t current_ = 0; // the order number of the line the cursor is on
-    std::int32_t order_ = 0;
 };
 
 } // namespace viewers

@@ -32,39 +32,44 @@ db::Params orderParams(OrderSet set, const QString& code, std::int32_t orderNo) 
 
 } // namespace
 
+// Every list is read in short steps by its key (db::Database::queryInSteps), so no save waits for a whole
+// list; each step reads whole rows, each row once.
+db::Query ListStore::inSteps(const QString& sqlBeforeKey, const QString& key, const db::Params& params,
+                             const QString& group) {
+    return db_->queryInSteps(sqlBeforeKey + QStringLiteral(" AND %1 > ? ORDER BY %1").arg(key), params, {key},
+                             group);
+}
+
 ListStore::ListStore(const QString& dbPath) : db_(dbPath) {}
 
 db::Query ListStore::goods(const QString& reservedCode) {
-    return db_->query(QStringLiteral("SELECT * FROM 商品マスタ WHERE 商品コード <> ? ORDER BY 商品No"), {reservedCode});
+    return inSteps(QStringLiteral("SELECT * FROM 商品マスタ WHERE 商品コード <> ?"), QStringLiteral("商品No"),
+                   {reservedCode});
 }
 
 db::Query ListStore::clients(const QString& reservedCode) {
-    return db_->query(QStringLiteral("SELECT * FROM 顧客マスタ WHERE 顧客コード <> ? ORDER BY 顧客No"), {reservedCode});
+    return inSteps(QStringLiteral("SELECT * FROM 顧客マスタ WHERE 顧客コード <> ?"), QStringLiteral("顧客No"),
+                   {reservedCode});
 }
 
 db::Query ListStore::employees(const QString& reservedCode) {
-    return db_->query(QStringLiteral("SELECT * FROM 社員マスタ WHERE 社員コード <> ? ORDER BY 社員No"), {reservedCode});
+    return inSteps(QStringLiteral("SELECT * FROM 社員マスタ WHERE 社員コード <> ?"), QStringLiteral("社員No"),
+                   {reservedCode});
 }
 
 db::Query ListStore::orders(OrderSet set, const QString& code, std::int32_t orderNo) {
-    return db_->query(QStringLiteral("SELECT * FROM 受注データ AS o WHERE ") + orderCondition(set) +
-                          QStringLiteral(" ORDER BY 受注No"),
-                      orderParams(set, code, orderNo));
+    return inSteps(QStringLiteral("SELECT * FROM 受注データ AS o WHERE ") + orderCondition(set),
+                   QStringLiteral("受注No"), orderParams(set, code, orderNo));
 }
 
+// The lines of an order in one step, as one save left them (they follow each other as 契約 numbers them).
 db::Query ListStore::orderLines() {
-    return db_->query(QStringLiteral("SELECT * FROM 受注個別データ WHERE 受注No <> 0 ORDER BY 個別No"));
+    return inSteps(QStringLiteral("SELECT * FROM 受注個別データ WHERE 受注No <> 0"), QStringLiteral("個別No"), {},
+                   QStringLiteral("受注No"));
 }
 
-db::Query ListStore::linesOfOrders(OrderSet set, const QString& code, std::int32_t orderNo) {
-    const QString order = QStringLiteral(" ORDER BY 受注No, 個別No");
-    if (set == OrderSet::All)
-        return db_->query(QStringLiteral("SELECT * FROM 受注個別データ WHERE 受注No <> 0") + order);
-    return db_->query(
-        QStringLiteral(
-            "SELECT * FROM 受注個別データ WHERE 受注No IN (SELECT 受注No FROM 受注データ AS o WHERE ") +
-            orderCondition(set) + QLatin1Char(')') + order,
-        orderParams(set, code, orderNo));
+db::Query ListStore::linesOfOrder() {
+    return db_->query(QStringLiteral("SELECT * FROM 受注個別データ WHERE 受注No = ? ORDER BY 個別No"), {0});
 }
 
 qint64 ListStore::rowCount(ListTable table) {
@@ -88,12 +93,15 @@ qint64 ListStore::rowCount(ListTable table) {
     return db_->scalar(QString::fromUtf8(sql)).toLongLong();
 }
 
-db::Query ListStore::clientNames() {
-    return db_->query(QStringLiteral("SELECT 顧客コード, 顧客名 FROM 顧客マスタ ORDER BY 顧客No"));
+// The first row with the code, as a search from the top finds it.
+db::Query ListStore::clientName() {
+    return db_->query(QStringLiteral("SELECT 顧客名 FROM 顧客マスタ WHERE 顧客コード = ? ORDER BY 顧客No LIMIT 1"),
+                      {QString()});
 }
 
-db::Query ListStore::goodsNames() {
-    return db_->query(QStringLiteral("SELECT 商品コード, 商品名 FROM 商品マスタ ORDER BY 商品No"));
+db::Query ListStore::goodsName() {
+    return db_->query(QStringLiteral("SELECT 商品名 FROM 商品マスタ WHERE 商品コード = ? ORDER BY 商品No LIMIT 1"),
+                      {QString()});
 }
 
 } // namespace viewers

@@ -37,18 +37,20 @@ public:
     db::Query orders(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0);
     // Every order line except those of order 0, in line-number order.
     db::Query orderLines();
-    // The lines of the orders of the set (as orders() reads them), by order number, then line number:
-    // one pass gives each order its lines in line-number order.
-    db::Query linesOfOrders(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0);
+    // The lines of one order in line-number order, the order's number given by again({orderNo}): read
+    // while the order's row is, they are the lines of the order as that row shows it.
+    db::Query linesOfOrder();
 
     // Rows of the table, its seed row counted: a quick upper bound of the rows a list goes through.
     qint64 rowCount(ListTable table);
 
-    // Code and name of every client / goods row, in key order.
-    db::Query clientNames();
-    db::Query goodsNames();
+    // The name of the client / goods of the code given by again({code}).
+    db::Query clientName();
+    db::Query goodsName();
 
 private:
+    db::Query inSteps(const QString& sqlBeforeKey, const QString& key, const db::Params& params,
+                      const QString& group = {});
     db::KeptConnection db_;
 };
 

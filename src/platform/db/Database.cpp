@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "db/Batches.h"
 #include "db/DamageCheck.h"
 #include "db/Defensive.h"
 #include "db/OleDate.h"
@@ -14,9 +15,12 @@
 #include <QStringDecoder>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace db {
@@ -35,6 +39,23 @@ struct DamagedFiles {
 DamagedFiles& damagedFiles() {
     static DamagedFiles d;
     return d;
+}
+
+// Checks of a file's content that passed, by device and inode, for every connection of the program: other
+// users' saves go through the engine and keep the indexes whole, so they are not made again after each.
+struct PassedChecks {
+    std::mutex lock;
+    std::set<std::pair<std::array<qint64, 2>, QString>> passed;
+};
+PassedChecks& passedChecks() {
+    static PassedChecks p;
+    return p;
+}
+
+void forgetPassedChecks(const std::array<qint64, 2>& file) {
+    PassedChecks& p = passedChecks();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    std::erase_if(p.passed, [&](const auto& c) { return c.first == file; });
 }
 
 // Year(date) and Month(date) over OLE dates, as the list queries use them.
@@ -136,11 +157,23 @@ void bindValue(SQLite::Statement& st, int index, const QVariant& v) {
 
 void Query::Finalize::operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 
+bool Query::Steps::take(sqlite3_stmt* st) {
+    if (rows >= limit && (group < 0 || sqlite3_column_int64(st, group) != lastGroup)) {
+        rows = 0;
+        return false;
+    }
+    for (size_t i = 0; i < last.size(); ++i)
+        last[i] = sqlite3_column_int64(st, keyColumns[i]);
+    if (group >= 0) lastGroup = sqlite3_column_int64(st, group);
+    ++rows;
+    return true;
+}
+
 Query::Query(Statement st, std::shared_ptr<UseLock> use, std::shared_ptr<int> ownReads, Database* owner)
     : st_(std::move(st)), use_(std::move(use)), ownReads_(std::move(ownReads)), owner_(owner) {}
 Query::Query(Query&& o) noexcept
     : st_(std::move(o.st_)), done_(o.done_), use_(std::move(o.use_)), ownReads_(std::move(o.ownReads_)),
-      owner_(o.owner_), reading_(o.reading_) {
+      owner_(o.owner_), reading_(o.reading_), steps_(std::move(o.steps_)) {
     o.reading_ = false;
 }
 Query::~Query() { finishRead(); }
@@ -151,6 +184,16 @@ void Query::finishRead() {
         --*ownReads_;
     }
     reading_ = false;
+}
+
+void Query::again(const Params& params) {
+    finishRead();
+    sqlite3_reset(st_.get());
+    sqlite3* h = sqlite3_db_handle(st_.get());
+    for (int i = 0; i < params.size(); ++i)
+        if (bindVariant(params[i], RawBinder{st_.get(), i + 1}) != SQLITE_OK)
+            throwLast(h);
+    done_ = false;
 }
 
 bool Query::next() {
@@ -169,6 +212,15 @@ bool Query::next() {
             sqlite3_reset(st_.get());
             throw;
         }
+    }
+    if (rc == SQLITE_ROW && steps_ && !steps_->take(st_.get())) {
+        // The step is read: the file is let go, so that a waiting save gets in, and the next step starts
+        // after the last row handed on, with the row just met.
+        finishRead();
+        sqlite3_reset(st_.get());
+        for (size_t i = 0; i < steps_->last.size(); ++i)
+            sqlite3_bind_int64(st_.get(), steps_->firstKeyParam + int(i), steps_->last[i]);
+        return next();
     }
     if (rc == SQLITE_ROW) {
         if (!reading_ && use_) {
@@ -534,7 +586,9 @@ std::optional<FileLook> Database::lookLocked() {
 // A journal this connection played back (a write another program did not finish): what it wrote back is
 // checked before anything reads it. A file without one costs nothing here.
 void Database::checkIfPlayedBack(int playedBefore) {
-    if (journalsPlayedBack() != playedBefore) checkFile();
+    if (journalsPlayedBack() == playedBefore) return;
+    if (fileId_) forgetPassedChecks(*fileId_);
+    checkFile();
 }
 
 // The judge's check of the file. Damage it finds is remembered; a file that passes is forgotten as damaged;
@@ -643,16 +697,27 @@ void Database::forgetCached() {
         rethrow(e);
     }
     schemaPassed_.reset(); // the schema read again is tested again
-    passed_.clear();
+    if (fileId_) forgetPassedChecks(*fileId_); // a copy put over it in place
 }
 
-bool Database::passedSinceChange(const QString& check) {
-    const auto it = passed_.find(check);
-    return it != passed_.end() && it->second == scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+bool Database::passedBefore(const QString& check) {
+    if (!fileId_) return false;
+    PassedChecks& p = passedChecks();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    return p.passed.contains({*fileId_, check});
 }
 
 void Database::passed(const QString& check) {
-    passed_[check] = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (!fileId_) return;
+    PassedChecks& p = passedChecks();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    p.passed.insert({*fileId_, check});
+}
+
+void Database::forgetPassed(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        forgetPassedChecks({qint64(st.st_dev), qint64(st.st_ino)});
 }
 
 // A window reads between its writes too: what it shows must come from the file now there, not from pages
@@ -797,6 +862,23 @@ QVariant Database::scalar(const QString& sql, const Params& params) {
 Query Database::query(const QString& sql, const Params& params) {
     freshenForRead();
     return Query(prepareQuery(sql, params), use_, ownReads_, this);
+}
+
+Query Database::queryInSteps(const QString& sql, Params params, const QStringList& keys, const QString& group) {
+    Query::Steps steps{int(params.size()) + 1, {}, std::vector<qint64>(size_t(keys.size())), kRowsPerBatch};
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        params << std::numeric_limits<qint64>::min();
+    Query q = query(sql, params);
+    const auto column = [&](const QString& name) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            if (q.columnName(c) == name) return c;
+        throw DbError(ErrorKind::Other, QStringLiteral("no column ") + name);
+    };
+    for (const QString& key : keys)
+        steps.keyColumns.push_back(column(key));
+    if (!group.isEmpty()) steps.group = column(group);
+    q.steps_ = std::move(steps);
+    return q;
 }
 
 void Database::createTable(const TableDef& def) {

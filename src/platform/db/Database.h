@@ -10,6 +10,7 @@
 #include "db/TableDef.h"
 
 #include <QMetaType>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -63,9 +64,22 @@ public:
     // The same text into a string the caller keeps from row to row, in the memory it already has.
     void readText(int i, QString& into) const;
     Currency toCurrency(int i) const { return Currency::fromRaw(toInt64(i)); }
+    // The same statement run again with other parameters, from its first row.
+    void again(const Params& params);
 
 private:
     friend class Database;
+    // Where the next step of a query read in steps (Database::queryInSteps) starts: the key of the last row.
+    struct Steps {
+        int firstKeyParam;
+        std::vector<int> keyColumns;
+        std::vector<qint64> last;
+        int limit;
+        int rows = 0;
+        int group = -1; // a step ends only where this column's value changes
+        qint64 lastGroup = 0;
+        bool take(sqlite3_stmt* st); // false: the step ends before this row
+    };
     // The engine's own statement: a list reads millions of fields, and each read through the wrapper made
     // and dropped a counted column object.
     struct Finalize {
@@ -81,6 +95,7 @@ private:
     std::shared_ptr<int> ownReads_;
     Database* owner_; // whose file it reads: a query never outlives its connection
     bool reading_ = false;
+    std::optional<Steps> steps_;
 };
 
 struct FieldInfo {
@@ -119,6 +134,12 @@ public:
     qint64 lastInsertRowid();
     QVariant scalar(const QString& sql, const Params& params = {});
     Query query(const QString& sql, const Params& params = {});
+    // The rows of sql read in short steps, each a read of its own that lets a waiting save in before the
+    // next: sql ends in "(keys) > (?, ...) ORDER BY keys", its own parameters before those, and selects the
+    // keys, integers that name one row, as columns of those names. A row saved meanwhile is read when its
+    // keys come after the step's; none is read twice. Rows of one value of the group column are read in
+    // one step.
+    Query queryInSteps(const QString& sql, Params params, const QStringList& keys, const QString& group = {});
 
     void createTable(const TableDef& def);
     bool hasTable(const QString& table);
@@ -141,10 +162,12 @@ public:
 
     static QString quoteIdent(const QString& name);
 
-    // A check of the file's content that holds until another connection writes the file (our own writes
-    // keep the indexes whole): whether it passed since, and that it passed now.
-    bool passedSinceChange(const QString& check);
+    // A check of the file's content that holds for every connection of the program until the file is
+    // opened again (forgetPassed), a copy is put over it in place or a journal is played back into it:
+    // writes through the engine, ours or another user's, keep it. Whether it passed, and that it passed now.
+    bool passedBefore(const QString& check);
     void passed(const QString& check);
+    static void forgetPassed(const QString& path);
 
     // Damage a statement met (Corrupt, Damaged) is judged by the whole check before it is named: throws
     // the check's verdict (Corrupt where the tables are damaged too, with the tables named), else what was
@@ -206,7 +229,6 @@ private:
     bool checked_ = false;               // the open transaction was judged and may have written into the file
     SchemaTest schemaTest_;              // none: the file was not opened as a database of ours
     std::optional<qint64> schemaPassed_; // the schema version the test last passed
-    std::unordered_map<QString, qint64> passed_; // check -> the file's data version it passed at
     std::shared_ptr<UseLock> use_;
     std::shared_ptr<int> ownReads_ = std::make_shared<int>(0);
     std::optional<QString> damage_;               // what the check found, once it failed

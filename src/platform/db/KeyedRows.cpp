@@ -11,11 +11,14 @@ namespace {
     db.refuseDamage(DbError(ErrorKind::Damaged, QStringLiteral("テーブル「%1」").arg(table)));
 }
 
+} // namespace
+
 // An index that lacks entries finds no row for a key a row holds, and one with entries too many finds rows
 // twice: the index's count of entries is compared with the table's rows, counted by row id with no index.
-void checkIndexCount(Database& db, const QString& table, const QString& field) {
+// Counted once for the program (Database::passedBefore), before the write transaction where it can be.
+void checkKeyIndex(Database& db, const QString& table, const QString& field) {
     const QString check = QStringLiteral("index count ") + table + QLatin1Char('.') + field;
-    if (db.passedSinceChange(check)) return;
+    if (db.passedBefore(check)) return;
     const QString index =
         db.scalar(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) AS il "
                                  "WHERE (SELECT count(*) FROM pragma_index_info(il.name)) = 1 "
@@ -25,16 +28,14 @@ void checkIndexCount(Database& db, const QString& table, const QString& field) {
     if (index.isEmpty()) return;
     const QString t = Database::quoteIdent(table);
     const QString f = Database::quoteIdent(field);
-    const qint64 entries =
-        db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT %3 FROM %1 INDEXED BY %2 ORDER BY %3)")
-                      .arg(t, Database::quoteIdent(index), f))
-            .toLongLong();
-    if (entries != db.scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(t)).toLongLong())
-        damaged(db, table); // the index does not hold every row
+    // One statement, so both counts read the same state of the file, in a transaction or not.
+    const QVariant same = db.scalar(
+        QStringLiteral("SELECT (SELECT count(*) FROM (SELECT %3 FROM %1 INDEXED BY %2 ORDER BY %3)) = "
+                       "(SELECT count(*) FROM %1 NOT INDEXED)")
+            .arg(t, Database::quoteIdent(index), f));
+    if (same.toLongLong() != 1) damaged(db, table); // the index does not hold every row
     db.passed(check);
 }
-
-} // namespace
 
 // The second column reads the row again by its id, with no index allowed: the key as the row holds it.
 KeyLookup::KeyLookup(Database& db, const QString& table, const QString& field)
@@ -46,7 +47,7 @@ KeyLookup::KeyLookup(Database& db, const QString& table, const QString& field)
             "SELECT rowid, (SELECT %2 FROM %1 AS kept NOT INDEXED WHERE kept.rowid = %1.rowid) = ?1 "
             "FROM %1 WHERE %2 = ?1")
             .arg(t, f);
-    checkIndexCount(db, table, field);
+    checkKeyIndex(db, table, field);
     try {
         st_ = std::make_unique<SQLite::Statement>(db.handle(), sql.toStdString());
     } catch (const SQLite::Exception& e) {

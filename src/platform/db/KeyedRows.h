@@ -37,6 +37,11 @@ class KeyLookup {
     std::unique_ptr<SQLite::Statement> st_;
 };
 
+// The index of the field holds as many entries as the table has rows; throws DbError(Damaged). Made once
+// for the program until the file is opened again (the count reads the whole table): a writer calls it
+// before its write transaction, so that no save holds the file while it counts.
+void checkKeyIndex(Database& db, const QString& table, const QString& field);
+
 // One look-up, as above.
 std::vector<qint64> rowsWithKey(Database& db, const QString& table, const QString& field,
                                 const QVariant& key);
