@@ -236,8 +236,8 @@ void closeAllWork(Program& p) {
     for (auto* m : p.window().findChildren<masters::MasterWindow*>())
         m->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
     p.window().mdiArea()->closeAllSubWindows();
-    mainroad::waitFor([&] { return p.workCount() == 0; }, 5000);
-    mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuFileClose")); }, 5000);
+    mainroad::waitFor([&] { return p.workCount() == 0; });
+    mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuFileClose")); });
 }
 
 // A window of the program, started from its menu; plant() puts the lock file in place when the window
@@ -796,7 +796,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
                     QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
         giveFile(p, Menu, file);
         orders::OrderListWindow* list = l.open();
-        ASSERT_TRUE(list && l.damage(file));
+        ASSERT_TRUE(list) << said(p).toStdString();
+        ASSERT_TRUE(l.damage(file));
         p.messages().clear();
         p.trigger(QStringLiteral("mnuViewRefresh"));
         mainroad::waitFor([&] { return !p.messages().shown().empty(); });
