@@ -9,6 +9,7 @@
 #include "db/OleDate.h"
 #include "gen/BenchApp.h"
 #include "gen/DataGen.h"
+#include "gen/FiftyLines.h"
 #include "orders/OrderCalc.h"
 #include "orders/OrderStatusStore.h"
 #include "orders/OrderStore.h"
@@ -67,26 +68,6 @@ double wholeMasterRead(const QString& path) {
     });
 }
 
-orders::OrderToSave fiftyLines(std::int32_t no, int round) {
-    orders::OrderToSave o;
-    o.orderNo = no;
-    o.clientCode = benchgen::clientCode(1 + round % 500);
-    o.employeeCode = benchgen::employeeCode(1 + round % 20);
-    o.date = QDate::currentDate();
-    for (int i = 0; i < 50; ++i) {
-        orders::OrderLineToSave l;
-        l.goodsCode = benchgen::goodsCode(1 + (round * 50 + i * 7) % kGoods);
-        l.qty = 1 + i % 5;
-        l.listPrice = l.salePrice = db::Currency::fromUnits(100 + i);
-        l.lineTax = orders::lineTaxPerLine(l.salePrice, l.qty, 10.0f);
-        o.totals.sale += l.salePrice * l.qty;
-        o.totals.tax += l.lineTax;
-        o.lines.push_back(l);
-    }
-    o.totals.list = o.totals.sale;
-    return o;
-}
-
 // One other user: orders entered one after another for the given time, each write timed. Prints
 // "writes refused longest-ms mean-ms".
 int saver(const QString& path, int seconds, int pause, int seed) {
@@ -118,7 +99,7 @@ int saver(const QString& path, int seconds, int pause, int seed) {
                 no = store.createPendingOrder(benchgen::clientCode(1), benchgen::employeeCode(1),
                                               QDate::currentDate());
             }))
-            timed([&] { store.saveOrder(fiftyLines(no, seed * 1000 + i)); });
+            timed([&] { store.saveOrder(benchgen::fiftyLines(no, seed * 1000 + i, kGoods)); });
         QThread::msleep(unsigned(pause));
     }
     std::printf("%d %d %.1f %.2f\n", writes, refused, longest, total / std::max(1, writes + refused));

@@ -6,6 +6,7 @@
 #include "gen/BenchApp.h"
 #include "db/Database.h"
 #include "gen/DataGen.h"
+#include "gen/FiftyLines.h"
 #include "orders/GetOrderWindow.h"
 #include "orders/OrderStore.h"
 #include "ui/MessageService.h"
@@ -32,28 +33,6 @@ Timing summarize(std::vector<double> all) {
         t.mean += v / double(all.size());
     t.max = all.back();
     return t;
-}
-
-orders::OrderToSave fiftyLines(std::int32_t no, int round) {
-    orders::OrderToSave o;
-    o.orderNo = no;
-    o.clientCode = benchgen::clientCode(1 + round % 500);
-    o.employeeCode = benchgen::employeeCode(1 + round % 20);
-    o.date = QDate::currentDate();
-    for (int i = 0; i < 50; ++i) {
-        orders::OrderLineToSave l;
-        l.goodsCode = benchgen::goodsCode(1 + (round * 50 + i * 7) % 10000);
-        l.qty = 1 + i % 5;
-        l.listPrice = l.salePrice = db::Currency::fromUnits(100 + i);
-        l.wholesale = db::Currency::fromUnits(80 + i);
-        l.cost = db::Currency::fromUnits(60 + i);
-        l.lineTax = orders::lineTaxPerLine(l.salePrice, l.qty, 10.0f);
-        o.totals.sale += l.salePrice * l.qty;
-        o.totals.tax += l.lineTax;
-        o.lines.push_back(l);
-    }
-    o.totals.list = o.totals.sale;
-    return o;
 }
 
 // What the save does, on the engine alone: the pending row found and checked, the next line number, each
@@ -167,7 +146,7 @@ int main(int argc, char** argv) {
             no = orders::OrderStore(d).createPendingOrder(benchgen::clientCode(1), benchgen::employeeCode(1),
                                                           QDate::currentDate());
         }
-        const orders::OrderToSave o = fiftyLines(no, round);
+        const orders::OrderToSave o = benchgen::fiftyLines(no, round, 10000);
         saves.push_back(timed([&] {
             db::Database d(s.gDbPath);
             orders::OrderStore(d).saveOrder(o);
@@ -177,7 +156,7 @@ int main(int argc, char** argv) {
             SQLite::Database d = bareOpen(s.gDbPath);
             bareNo = barePending(d);
         }
-        const orders::OrderToSave b = fiftyLines(bareNo, round);
+        const orders::OrderToSave b = benchgen::fiftyLines(bareNo, round, 10000);
         bareSaves.push_back(timed([&] {
             SQLite::Database d = bareOpen(s.gDbPath);
             bareSave(d, b);
@@ -192,9 +171,9 @@ int main(int argc, char** argv) {
         for (int round = 0; round < kRounds; ++round) {
             const std::int32_t no = store.createPendingOrder(benchgen::clientCode(1), benchgen::employeeCode(1),
                                                              QDate::currentDate());
-            const orders::OrderToSave o = fiftyLines(no, round);
+            const orders::OrderToSave o = benchgen::fiftyLines(no, round, 10000);
             kept.push_back(timed([&] { store.saveOrder(o); }));
-            const orders::OrderToSave b = fiftyLines(barePending(bare), round);
+            const orders::OrderToSave b = benchgen::fiftyLines(barePending(bare), round, 10000);
             bareKept.push_back(timed([&] { bareSave(bare, b); }));
         }
     }

@@ -88,7 +88,7 @@ void makeDatabase(core::AppState& s, const QString& path, const DbSpec& spec) {
         ++s.categories.gCatCount;
     }
     s.categories.commitWorking();
-    // Large files are slow to make: with VARNOX_BENCH_DATA naming a folder, each spec is made once there.
+    // Large files are slow to make: with VARNOX_BENCH_DATA naming a folder, each kind of data is made once there.
     const QString cacheDir = qEnvironmentVariable("VARNOX_BENCH_DATA");
     const QString cached =
         cacheDir.isEmpty()
