@@ -16,14 +16,7 @@ inline void addCodeName(QHash<QString, QString>& names, const db::Query& q) {
         names.insert(code, q.toText(1));
 }
 
-inline QHash<QString, QString> codeNamesOf(db::Query& q) {
-    QHash<QString, QString> names;
-    while (q.next())
-        addCodeName(names, q);
-    return names;
-}
-
-// The same in short reads: sql selects code, name and the row id, and ends as db::readInBatches asks.
+// Read in short reads: sql selects code, name and the row id, and ends as db::readInBatches asks.
 inline QHash<QString, QString> loadCodeNames(db::Database& db, const QString& sql) {
     QHash<QString, QString> names;
     db::readInBatches(db, sql, {}, [&](const db::Query& q) { addCodeName(names, q); });

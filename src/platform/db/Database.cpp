@@ -41,6 +41,17 @@ DamagedFiles& damagedFiles() {
     return d;
 }
 
+// What the check found in the file, or none: it passed.
+void knowDamage(const std::array<qint64, 2>& file, const std::optional<QString>& found) {
+    DamagedFiles& files = damagedFiles();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    if (found)
+        files.found[file] = *found;
+    else
+        files.found.erase(file);
+    files.count = int(files.found.size());
+}
+
 // Checks of a file's content that passed, by device and inode, for every connection of the program: other
 // users' saves go through the engine and keep the indexes whole, so they are not made again after each.
 struct PassedChecks {
@@ -601,11 +612,7 @@ void Database::checkFile() {
         throw;
     }
     damage_.reset();
-    if (!fileId_) return;
-    DamagedFiles& files = damagedFiles();
-    const std::lock_guard<std::mutex> hold(files.lock);
-    files.found.erase(*fileId_);
-    files.count = int(files.found.size());
+    if (fileId_) knowDamage(*fileId_, std::nullopt);
 }
 
 void Database::remember(const DbError& e) {
@@ -613,11 +620,7 @@ void Database::remember(const DbError& e) {
     // window's own clean-up (a pending row) still goes.
     if (e.kind() != ErrorKind::Corrupt) return;
     damage_ = e.detail();
-    if (!fileId_) return;
-    DamagedFiles& files = damagedFiles();
-    const std::lock_guard<std::mutex> hold(files.lock);
-    files.found[*fileId_] = *damage_;
-    files.count = int(files.found.size());
+    if (fileId_) knowDamage(*fileId_, damage_);
 }
 
 void Database::refuseIfDamaged() {
