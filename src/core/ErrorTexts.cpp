@@ -55,30 +55,41 @@ QString foreignRowsText(const QString& tables) {
            QStringLiteral("、他のテーブルの行が入っているかもしれません。確かなのは、バックアップから戻すことです。");
 }
 
+// The file as a command run in any folder finds it: its folders whole, its name as the user gave it (a link
+// there is the file the user chose).
+QString wholePath(const QString& path) {
+    const QFileInfo fi(path);
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+
 // Only indexes disagree with their tables, which are whole: the sqlite3 tool makes the indexes again while
 // no one has the file open.
-QString damagedMessage(const QString& dbPath, const QString& what) {
-    const QString head =
-        QStringLiteral("ＤＢファイルが壊れています（%1索引が中身と合いません）。変更は保存されていません。\n")
-            .arg(what.isEmpty() ? QString() : what + QStringLiteral("の")) +
-        foreignRowsText(what);
+QString damagedMessage(const QString& dbPath, const QString& what, bool writing) {
+    const QString head = QStringLiteral("ＤＢファイルが壊れています（%1索引が中身と合いません）。%2")
+                             .arg(what.isEmpty() ? QString() : what + QStringLiteral("の"),
+                                  writing ? kNotSaved : QString());
     if (dbPath.isEmpty()) return head;
     return head + QStringLiteral("\nバックアップがない場合は、このＤＢを開いているVarnoxをすべて終了してから、"
                                  "端末で次のように実行すると、索引を作り直せます（テーブルの行はそのまま残ります）。\n"
                                  "  sqlite3 %1 'REINDEX;'")
-                      .arg(shellQuoted(dbPath));
+                      .arg(shellQuoted(wholePath(dbPath)));
 }
 
 // The pages are damaged: only a copy from before, or what the sqlite3 tool can still read out, helps. The
 // tool's .dump writes every row it can read and, having met damage, ends by undoing them all: that last line
 // is made a commit. Rows a rule of the schema refuses make the last tool fail; the control file goes beside
-// the new database all the same (";", not "&&"), or Varnox refuses the new file for a missing one.
-QString corruptMessage(const QString& dbPath, const QString& what) {
+// the new database all the same (";", not "&&"), or Varnox refuses the new file for a missing one. The
+// detail names the tables, and on a line of its own says what else was found (rows no tree reaches).
+QString corruptMessage(const QString& dbPath, const QString& detail) {
+    const QString what = detail.section(QLatin1Char('\n'), 0, 0);
+    const QString more = detail.section(QLatin1Char('\n'), 1);
     const QString damage = what.isEmpty() ? QString() : QStringLiteral("（%1）").arg(what);
     const QString head = QStringLiteral("ＤＢファイルが壊れています%1。このＤＢは使えません。\n").arg(damage) +
-                         foreignRowsText(what);
+                         (more.isEmpty() ? QString() : more + QLatin1Char('\n')) + foreignRowsText(what);
     if (dbPath.isEmpty()) return head;
-    const QFileInfo fi(dbPath);
+    const QString db = wholePath(dbPath);
+    const QFileInfo fi(db);
     const QString fresh =
         fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_修復.vrd");
     return head + QStringLiteral(
@@ -86,8 +97,8 @@ QString corruptMessage(const QString& dbPath, const QString& what) {
                       "実行すると、sqlite3 ツールで読める中身を新しいファイル「%1」に取り出せます（読めなかった行"
                       "と、規則に合わない行は失われます。他のテーブルの行はそのまま移るため、中身を確かめてください）。\n"
                       "  sqlite3 %2 .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 %3; cp %4 %5")
-                      .arg(QDir::toNativeSeparators(fresh), shellQuoted(dbPath), shellQuoted(fresh),
-                           shellQuoted(controlPathFor(dbPath)), shellQuoted(controlPathFor(fresh)));
+                      .arg(QDir::toNativeSeparators(fresh), shellQuoted(db), shellQuoted(fresh),
+                           shellQuoted(controlPathFor(db)), shellQuoted(controlPathFor(fresh)));
 }
 
 QString readOnlyText(const QString& dbPath) {
@@ -203,7 +214,7 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
     case K::NoMemory:
         return kNoMemoryText;
     case K::Damaged:
-        return damagedMessage(dbPath.isEmpty() ? path : dbPath, detail);
+        return damagedMessage(dbPath.isEmpty() ? path : dbPath, detail, writing);
     case K::Corrupt:
         return corruptMessage(dbPath.isEmpty() ? path : dbPath, detail);
     case K::Stopped:
@@ -246,8 +257,9 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
 }
 
 QString errorText(const db::DbError& e, Doing doing, const QString& dbPath) {
-    // The disk failed a read or write of the engine: no file that would not open, nor another program.
-    if (db::diskFailed(e) && doing == Doing::Reading) return kDiskError;
+    // The disk failed a read or write of the engine (a look at open too): no file that would not open, nor
+    // another program.
+    if (db::diskFailed(e) && doing != Doing::Writing) return kDiskError;
     return errorText(e.kind(), doing, dbPath, e.path(), e.detail());
 }
 

@@ -142,6 +142,7 @@ void refuseBadSideFiles(const QString& path) {
 // The error of a database that could not be read, named by its cause: damage (with the cure), a journal or
 // log in the way, another program's lock, out of memory; what the caller says otherwise.
 [[noreturn]] void failRead(const QString& path, const db::DbError& e, const QString& otherwise) {
+    if (db::diskFailed(e)) fail(core::errorText(e, core::Doing::Reading, path));
     switch (e.kind()) {
     case db::ErrorKind::Busy:
         fail(inUseText(path));

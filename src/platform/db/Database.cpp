@@ -650,7 +650,8 @@ void Database::refuseDamage(const DbError& met) {
     try {
         checkFile();
     } catch (const DbError& e) {
-        if (e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Damaged) throw;
+        // A read the disk failed looks like damage to the engine: the check's read says which it was.
+        if (e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Damaged || diskFailed(e)) throw;
         // could not check: what was met is said
     }
     throw DbError(met.kind(), met.detail(), path_);
