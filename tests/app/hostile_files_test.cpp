@@ -102,6 +102,13 @@ bool plantFreeListInto(const QString& db, const QString& table) {
     const QByteArray first = pageOf(db, 1);
     return plantPage(db, 1, first.left(32) + bigEndian(rootOf(db, table)) + first.mid(36));
 }
+// Pages of zeros past the last one a table uses, as a file grown and never written there has them.
+bool zeroPagesAtEnd(const QString& db, int n) {
+    QFile f(db);
+    const quint32 pages = quint32(f.size() / 4096 + n);
+    return f.open(QIODevice::ReadWrite) && f.seek(f.size()) && f.write(QByteArray(n * 4096, '\0')) == n * 4096 &&
+           f.seek(28) && f.write(bigEndian(pages)) == 4;
+}
 // Pages no table uses, past the size above which the engine's quick check is run.
 bool padded(const QString& db) {
     mainroad::sqlite(db, QStringLiteral("CREATE TABLE pad(x); INSERT INTO pad SELECT zeroblob(1000000) FROM "
@@ -190,12 +197,20 @@ struct RacedJournal {
     ~RacedJournal() { vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(next)); }
 };
 
-// A disk that fails every read the engine makes, as a dying one does.
+// A disk that fails every read the engine makes, as a dying one does, or only those at one place.
 struct FailingReads {
     sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
-    sqlite3_syscall_ptr next = vfs->xGetSystemCall(vfs, "pread64");
-    static ssize_t fail(int, void*, size_t, off_t) { return errno = EIO, -1; }
-    FailingReads() { vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&fail)); }
+    static inline sqlite3_syscall_ptr next = nullptr;
+    static inline off_t only = -1;
+    static ssize_t fail(int fd, void* to, size_t n, off_t at) {
+        if (only >= 0 && at != only) return reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(next)(fd, to, n, at);
+        return errno = EIO, -1;
+    }
+    explicit FailingReads(off_t at = -1) {
+        only = at;
+        next = vfs->xGetSystemCall(vfs, "pread64");
+        vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&fail));
+    }
     ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
 };
 
@@ -532,8 +547,32 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     };
     const auto intoOrders = [](const QString& at) { return plantHotJournal(at, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")); };
     const auto freeList = [](const QString& at) { return plantFreeListInto(at, QStringLiteral("商品マスタ")); };
-    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false) {
-        return [=, &base](const QString& at) { return QFile::copy(base, at) && (!pad || padded(at)) && plant(at); };
+    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false, QString from = {}) {
+        return [=, &base](const QString& at) {
+            return QFile::copy(from.isEmpty() ? base : from, at) && (!pad || padded(at)) && plant(at);
+        };
+    };
+    // 受注データ of a few hundred orders under an inner root page, which a lost write leaves an empty leaf.
+    const QString many = p.path(QStringLiteral("many.vrd"));
+    ASSERT_TRUE(QFile::copy(base, many));
+    mainroad::sqlite(many, QStringLiteral("INSERT INTO 受注データ SELECT 受注No + 1000 * value, 顧客コード, 社員コード, "
+                                          "定価金額, 仕切値, 原価, 販売金額, 消費税額, 送料, 受注日付, 入金日, キャンセル "
+                                          "FROM 受注データ, generate_series(1, 80)"));
+    const auto ordersRootEmptied = [](const QString& at) {
+        return plantPage(at, rootOf(at, QStringLiteral("受注データ")),
+                         QByteArray::fromHex("0d00000000100000").leftJustified(4096, '\0'));
+    };
+    const QString lostOrders = QStringLiteral("テーブル「受注データ」の行が、テーブルからたどれないページに残っています。");
+    // A code held twice in 商品マスタ and in its unique index.
+    const auto codeTwice = [](const QString& at) {
+        const QString index = mainroad::sqlite(
+            at, QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name = '商品マスタ' AND sql LIKE 'CREATE UNIQUE%商品コード%'"));
+        const QString sql = mainroad::sqlite(at, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(index));
+        mainroad::sqlite(at, QStringLiteral("DROP INDEX \"%1\"; CREATE TEMP TABLE g AS SELECT * FROM 商品マスタ LIMIT 1; "
+                                            "UPDATE g SET 商品No = 商品No + 1000; INSERT INTO 商品マスタ SELECT * FROM g; "
+                                            "%2; PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = '%3' WHERE name = '%1'")
+                                 .arg(index, QString(sql).replace(QLatin1String("UNIQUE "), QString()), sql));
+        return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
     };
     const Case cases[] = {
         {"utf-16",
@@ -564,6 +603,14 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
          QStringLiteral("ＤＢファイルが壊れています。"), "", true},
         {"damaging journal in a file checked quickly", copied(intoClients, true),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
+        {"damaging journal behind 120 pages never used",
+         copied([&](const QString& at) { return zeroPagesAtEnd(at, 120) && intoClients(at); }),
+         QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
+        {"orders' inner root played back empty", copied(ordersRootEmptied, false, many), lostOrders, "", true},
+        {"orders' inner root played back empty, checked quickly", copied(ordersRootEmptied, true, many), lostOrders,
+         "", true},
+        {"a code twice", copied(codeTwice), QStringLiteral("ＤＢファイルが壊れています（テーブル「商品マスタ」）。"), "",
+         true},
         {"another database's log", [&](const QString& at) { return QFile::copy(base, at) && plantForeignLog(at); },
          QStringLiteral("-wal」があります。このＤＢはログファイルを使わないため")},
         {"another user's journal of mode 000",
@@ -736,6 +783,14 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         EXPECT_EQ(p.state().gDbPath.isEmpty(), !restored);
     }
     p.trigger(QStringLiteral("mnuFileClose"));
+    // Given by a name relative to the folder Varnox runs in, the cure names the file wholly.
+    const QString relative = p.path(QStringLiteral("rel.vrd")), cwd = QDir::currentPath();
+    ASSERT_TRUE(QFile::copy(base, relative) && QFile::copy(core::controlPathFor(base), core::controlPathFor(relative)) &&
+                plantHotJournal(relative, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
+                QDir::setCurrent(QFileInfo(relative).absolutePath()));
+    giveFile(p, CommandLine, QStringLiteral("rel.vrd"));
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(said(p).contains(cureOf(QFileInfo(relative).canonicalFilePath()))) << said(p).toStdString();
 
     // A check another program keeps from reading finds nothing: the file is in use, not damaged.
     sqlite3 *holder = nullptr, *look = nullptr;
@@ -814,16 +869,21 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         closeAllWork(p);
     }
 
-    // The engine out of memory, or the disk failing, in a list read (of the goods, whole): said so, not
-    // blamed on other programs.
-    for (const bool disk : {false, true}) {
+    // The engine out of memory, or the disk failing (every read, or one page of the goods that the check
+    // reads too), in a list read (of the goods, whole): said so, not blamed on other programs nor on damage.
+    const QString sound = p.path(QStringLiteral("sound.vrd"));
+    ASSERT_TRUE(QFile::copy(many, sound) && QFile::copy(core::controlPathFor(base), core::controlPathFor(sound)));
+    giveFile(p, Menu, sound);
+    for (const int disk : {0, 1, 2}) {
         p.messages().clear();
-        const auto failing = disk ? std::make_shared<FailingReads>() : nullptr;
+        const off_t goods = off_t(rootOf(sound, QStringLiteral("商品マスタ")) - 1) * 4096;
+        const auto failing = disk ? std::make_shared<FailingReads>(disk == 2 ? goods : -1) : nullptr;
         sqlite3_hard_heap_limit64(disk ? 0 : sqlite3_memory_used() + 1);
         mainroad::readList(p, 0);
         sqlite3_hard_heap_limit64(0);
         EXPECT_TRUE(said(p).startsWith(disk ? QStringLiteral("ディスクのエラーのため") : core::kNoMemoryText))
             << said(p).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sound + "-damaged"));
     }
 
     // A journal beside the target that is no file is named, and nothing is put there.
