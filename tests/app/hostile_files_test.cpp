@@ -106,8 +106,8 @@ bool plantFreeListInto(const QString& db, const QString& table) {
 bool zeroPagesAtEnd(const QString& db, int n) {
     QFile f(db);
     const quint32 pages = quint32(f.size() / 4096 + n);
-    return f.open(QIODevice::ReadWrite) && f.seek(f.size()) && f.write(QByteArray(n * 4096, '\0')) == n * 4096 &&
-           f.seek(28) && f.write(bigEndian(pages)) == 4;
+    return f.open(QIODevice::ReadWrite) && f.seek(f.size()) &&
+           f.write(QByteArray(n * 4096, '\0')) == n * 4096 && f.seek(28) && f.write(bigEndian(pages)) == 4;
 }
 // Pages no table uses, past the size above which the engine's quick check is run.
 bool padded(const QString& db) {
@@ -203,7 +203,8 @@ struct FailingReads {
     static inline sqlite3_syscall_ptr next = nullptr;
     static inline off_t only = -1;
     static ssize_t fail(int fd, void* to, size_t n, off_t at) {
-        if (only >= 0 && at != only) return reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(next)(fd, to, n, at);
+        if (only >= 0 && at != only)
+            return reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(next)(fd, to, n, at);
         return errno = EIO, -1;
     }
     explicit FailingReads(off_t at = -1) {
@@ -547,7 +548,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     };
     const auto intoOrders = [](const QString& at) { return plantHotJournal(at, QStringLiteral("受注データ"), QStringLiteral("商品マスタ")); };
     const auto freeList = [](const QString& at) { return plantFreeListInto(at, QStringLiteral("商品マスタ")); };
-    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false, QString from = {}) {
+    const auto copied = [&](const std::function<bool(const QString&)>& plant, bool pad = false,
+                            QString from = {}) {
         return [=, &base](const QString& at) {
             return QFile::copy(from.isEmpty() ? base : from, at) && (!pad || padded(at)) && plant(at);
         };
@@ -555,23 +557,29 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     // 受注データ of a few hundred orders under an inner root page, which a lost write leaves an empty leaf.
     const QString many = p.path(QStringLiteral("many.vrd"));
     ASSERT_TRUE(QFile::copy(base, many));
-    mainroad::sqlite(many, QStringLiteral("INSERT INTO 受注データ SELECT 受注No + 1000 * value, 顧客コード, 社員コード, "
-                                          "定価金額, 仕切値, 原価, 販売金額, 消費税額, 送料, 受注日付, 入金日, キャンセル "
-                                          "FROM 受注データ, generate_series(1, 80)"));
+    mainroad::sqlite(
+        many, QStringLiteral("INSERT INTO 受注データ SELECT 受注No + 1000 * value, 顧客コード, 社員コード, "
+                             "定価金額, 仕切値, 原価, 販売金額, 消費税額, 送料, 受注日付, 入金日, キャンセル "
+                             "FROM 受注データ, generate_series(1, 80)"));
     const auto ordersRootEmptied = [](const QString& at) {
         return plantPage(at, rootOf(at, QStringLiteral("受注データ")),
                          QByteArray::fromHex("0d00000000100000").leftJustified(4096, '\0'));
     };
-    const QString lostOrders = QStringLiteral("テーブル「受注データ」の行が、テーブルからたどれないページに残っています。");
+    const QString lostOrders =
+        QStringLiteral("テーブル「受注データ」の行が、テーブルからたどれないページに残っています。");
     // A code held twice in 商品マスタ and in its unique index.
     const auto codeTwice = [](const QString& at) {
-        const QString index = mainroad::sqlite(
-            at, QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name = '商品マスタ' AND sql LIKE 'CREATE UNIQUE%商品コード%'"));
-        const QString sql = mainroad::sqlite(at, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(index));
-        mainroad::sqlite(at, QStringLiteral("DROP INDEX \"%1\"; CREATE TEMP TABLE g AS SELECT * FROM 商品マスタ LIMIT 1; "
-                                            "UPDATE g SET 商品No = 商品No + 1000; INSERT INTO 商品マスタ SELECT * FROM g; "
-                                            "%2; PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = '%3' WHERE name = '%1'")
-                                 .arg(index, QString(sql).replace(QLatin1String("UNIQUE "), QString()), sql));
+        const QString index =
+            mainroad::sqlite(at, QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name = "
+                                                "'商品マスタ' AND sql LIKE 'CREATE UNIQUE%商品コード%'"));
+        const QString sql = mainroad::sqlite(
+            at, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(index));
+        mainroad::sqlite(
+            at, QStringLiteral(
+                    "DROP INDEX \"%1\"; CREATE TEMP TABLE g AS SELECT * FROM 商品マスタ LIMIT 1; "
+                    "UPDATE g SET 商品No = 商品No + 1000; INSERT INTO 商品マスタ SELECT * FROM g; "
+                    "%2; PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = '%3' WHERE name = '%1'")
+                    .arg(index, QString(sql).replace(QLatin1String("UNIQUE "), QString()), sql));
         return plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
     };
     const Case cases[] = {
@@ -591,14 +599,17 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         {"journal link", withSide("-journal", 0), QStringLiteral("-journal」がリンク")},
         {"wal pipe", withSide("-wal", 2), QStringLiteral("ログファイル「"), "-wal"},
         {"shm pipe", withSide("-shm", 2), QStringLiteral("-shm」がパイプ"), "-shm"},
-        {"journal raced to a pipe", racedSide("-journal", 2), QStringLiteral("-journal」がパイプ"), "-journal"},
+        {"journal raced to a pipe", racedSide("-journal", 2), QStringLiteral("-journal」がパイプ"),
+         "-journal"},
         {"journal raced to a folder", racedSide("-journal", 1), QStringLiteral("-journal」がフォルダ")},
         {"log raced to a link", racedSide("-wal", 0), QStringLiteral("-wal」がリンク")},
         {"shared memory raced to a link", racedSide("-shm", 0), QStringLiteral("-shm」がリンク")},
-        {"damaging journal", copied(intoClients), QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
+        {"damaging journal", copied(intoClients),
+         QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
         {"damaging journal under another window", copied(intoClients),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true, false, true},
-        {"free list into a table", copied(freeList), QStringLiteral("ＤＢファイルが壊れています。"), "", true},
+        {"free list into a table", copied(freeList), QStringLiteral("ＤＢファイルが壊れています。"), "",
+         true},
         {"free list into a table of a file checked quickly", copied(freeList, true),
          QStringLiteral("ＤＢファイルが壊れています。"), "", true},
         {"damaging journal in a file checked quickly", copied(intoClients, true),
@@ -606,19 +617,22 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         {"damaging journal behind 120 pages never used",
          copied([&](const QString& at) { return zeroPagesAtEnd(at, 120) && intoClients(at); }),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
-        {"orders' inner root played back empty", copied(ordersRootEmptied, false, many), lostOrders, "", true},
-        {"orders' inner root played back empty, checked quickly", copied(ordersRootEmptied, true, many), lostOrders,
-         "", true},
-        {"a code twice", copied(codeTwice), QStringLiteral("ＤＢファイルが壊れています（テーブル「商品マスタ」）。"), "",
+        {"orders' inner root played back empty", copied(ordersRootEmptied, false, many), lostOrders, "",
          true},
-        {"another database's log", [&](const QString& at) { return QFile::copy(base, at) && plantForeignLog(at); },
+        {"orders' inner root played back empty, checked quickly", copied(ordersRootEmptied, true, many),
+         lostOrders, "", true},
+        {"a code twice", copied(codeTwice),
+         QStringLiteral("ＤＢファイルが壊れています（テーブル「商品マスタ」）。"), "", true},
+        {"another database's log",
+         [&](const QString& at) { return QFile::copy(base, at) && plantForeignLog(at); },
          QStringLiteral("-wal」があります。このＤＢはログファイルを使わないため")},
         {"another user's journal of mode 000",
          [&](const QString& at) {
              return QFile::copy(base, at) && plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
                     ::chmod(QFile::encodeName(at + "-journal").constData(), 0) == 0;
          },
-         QStringLiteral("-journal」を開けないため、ＤＢを使えません。このファイルの持ち主は「"), "", false, true},
+         QStringLiteral("-journal」を開けないため、ＤＢを使えません。このファイルの持ち主は「"), "", false,
+         true},
         {"check stopped by the user, every other command tried meanwhile",
          [&](const QString& at) {
              return QFile::copy(base, at) && plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
@@ -785,7 +799,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     p.trigger(QStringLiteral("mnuFileClose"));
     // Given by a name relative to the folder Varnox runs in, the cure names the file wholly.
     const QString relative = p.path(QStringLiteral("rel.vrd")), cwd = QDir::currentPath();
-    ASSERT_TRUE(QFile::copy(base, relative) && QFile::copy(core::controlPathFor(base), core::controlPathFor(relative)) &&
+    ASSERT_TRUE(QFile::copy(base, relative) &&
+                QFile::copy(core::controlPathFor(base), core::controlPathFor(relative)) &&
                 plantHotJournal(relative, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
                 QDir::setCurrent(QFileInfo(relative).absolutePath()));
     giveFile(p, CommandLine, QStringLiteral("rel.vrd"));
@@ -872,7 +887,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     // The engine out of memory, or the disk failing (every read, or one page of the goods that the check
     // reads too), in a list read (of the goods, whole): said so, not blamed on other programs nor on damage.
     const QString sound = p.path(QStringLiteral("sound.vrd"));
-    ASSERT_TRUE(QFile::copy(many, sound) && QFile::copy(core::controlPathFor(base), core::controlPathFor(sound)));
+    ASSERT_TRUE(QFile::copy(many, sound) &&
+                QFile::copy(core::controlPathFor(base), core::controlPathFor(sound)));
     giveFile(p, Menu, sound);
     for (const int disk : {0, 1, 2}) {
         p.messages().clear();

@@ -20,11 +20,11 @@ namespace {
 // What the check found, weighed line by line as the engine gives them: nothing is kept of a line but what
 // the verdict needs, so no number of findings fills memory. Names are looked up once the check is over.
 struct Findings {
-    bool tables = false;      // a finding beyond the indexes
-    bool indexes = false;     // an index that disagrees with its table
-    bool lostRows = false;    // a page no tree reaches holds rows or entries
-    int failed = SQLITE_OK;   // the disk failed a read of the check: the file was not judged
-    qint64 lines = 0;         // every finding, to see whether the limit stopped the check
+    bool tables = false;            // a finding beyond the indexes
+    bool indexes = false;           // an index that disagrees with its table
+    bool lostRows = false;          // a page no tree reaches holds rows or entries
+    int failed = SQLITE_OK;         // the disk failed a read of the check: the file was not judged
+    qint64 lines = 0;               // every finding, to see whether the limit stopped the check
     std::vector<quint32> unreached; // pages no tree reaches, to be looked at
     std::set<quint32> treePages;    // pages of trees found wrong
     QStringList indexNames;         // of indexes found wrong
@@ -42,7 +42,8 @@ void weighLine(const QString& line, Findings& f) {
     static const QRegularExpression twice(QStringLiteral("^non-unique entry in index (.+)$"));
     static const QRegularExpression index(QStringLiteral("(?:from|in) index (.+)$"));
     static const QRegularExpression tree(QStringLiteral("^(?:On (?:tree )?page|Tree \\d+ page) (\\d+)"));
-    static const QRegularExpression column(QStringLiteral("^(?:\\w+ value in |CHECK constraint failed in )([^.]+)"));
+    static const QRegularExpression column(
+        QStringLiteral("^(?:\\w+ value in |CHECK constraint failed in )([^.]+)"));
     if (line == QLatin1String("ok") || line.startsWith(QLatin1String("*** "))) return;
     ++f.lines;
     if (const QRegularExpressionMatch m = unused.match(line); m.hasMatch()) {
@@ -79,10 +80,12 @@ void weighLine(const QString& line, Findings& f) {
 // engine's result code. The one place the check runs, so that a stop can reach it. A check the thread's
 // watcher stopped ends as SQLITE_INTERRUPT.
 int runCheck(sqlite3* db, bool whole, qint64 limit, Findings& f) {
-    const QByteArray sql = (whole ? "PRAGMA integrity_check(" : "PRAGMA quick_check(") + QByteArray::number(limit) + ')';
+    const QByteArray sql =
+        (whole ? "PRAGMA integrity_check(" : "PRAGMA quick_check(") + QByteArray::number(limit) + ')';
     // The findings of the trees come as one value, which the connection's limit of a value (kMaxValueBytes)
     // would drop whole without a word: room for every line the limit lets through, meanwhile.
-    const int valueLimit = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(qMin<qint64>(limit * 256 + 4096, 1'000'000'000)));
+    const int valueLimit =
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(qMin<qint64>(limit * 256 + 4096, 1'000'000'000)));
     const auto restore = qScopeGuard([&] { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valueLimit); });
     sqlite3_stmt* st = nullptr;
     bool answered = false; // the check gives "ok" or its findings: nothing at all is findings lost
@@ -92,7 +95,8 @@ int runCheck(sqlite3* db, bool whole, qint64 limit, Findings& f) {
     } else if (!CheckWatch::run(db, [&] {
                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                        answered = true;
-                       const QString row = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                       const QString row =
+                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
                        for (const QString& line : row.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                            weighLine(line, f);
                    }
@@ -134,12 +138,13 @@ struct Tree {
 std::vector<Tree> trees(sqlite3* db) {
     std::vector<Tree> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT m.rootpage, m.tbl_name, m.type = 'index', "
-                           "CASE m.type WHEN 'index' THEN (SELECT count(*) + 1 FROM pragma_index_info(m.name)) "
-                           "ELSE (SELECT count(*) FROM pragma_table_info(m.name)) END "
-                           "FROM sqlite_master m WHERE m.rootpage > 0",
-                           -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT m.rootpage, m.tbl_name, m.type = 'index', "
+            "CASE m.type WHEN 'index' THEN (SELECT count(*) + 1 FROM pragma_index_info(m.name)) "
+            "ELSE (SELECT count(*) FROM pragma_table_info(m.name)) END "
+            "FROM sqlite_master m WHERE m.rootpage > 0",
+            -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
             out.push_back({quint32(sqlite3_column_int64(st, 0)),
                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
@@ -161,7 +166,8 @@ QString tableByShape(const std::vector<Tree>& all, const QByteArray& page, bool 
 }
 
 [[noreturn]] void throwDiskFailed(int code) {
-    if ((code & 0xff) == SQLITE_NOMEM) throw DbError(ErrorKind::NoMemory, QString::fromUtf8(sqlite3_errstr(code)));
+    if ((code & 0xff) == SQLITE_NOMEM)
+        throw DbError(ErrorKind::NoMemory, QString::fromUtf8(sqlite3_errstr(code)));
     // As every other read the disk failed is said (see diskFailed).
     throw DbError(ErrorKind::Io, QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)));
 }
@@ -198,7 +204,9 @@ struct ReadHeld {
     sqlite3* db;
     bool own;
     explicit ReadHeld(sqlite3* d)
-        : db(d), own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+        : db(d),
+          own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    }
     ~ReadHeld() {
         if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -248,7 +256,8 @@ void refuseDamagedFile(sqlite3* db, const QString& path) {
     // The rows of the second line are said apart: the cure reads out only what the trees reach.
     QString detail = listed(f.named);
     if (f.lostRows)
-        detail += QLatin1Char('\n') + (f.lostFrom.isEmpty() ? QStringLiteral("あるテーブル") : listed(f.lostFrom)) +
+        detail += QLatin1Char('\n') +
+                  (f.lostFrom.isEmpty() ? QStringLiteral("あるテーブル") : listed(f.lostFrom)) +
                   QStringLiteral("の行が、テーブルからたどれないページに残っています。");
     throw DbError(f.tables ? ErrorKind::Corrupt : ErrorKind::Damaged, detail, file);
 }

@@ -115,7 +115,8 @@ int FilePages::firstRecordValues(const QByteArray& p) {
     return values;
 }
 
-std::map<quint32, quint32> FilePages::rootsOf(const std::set<quint32>& pages, const std::vector<quint32>& roots) {
+std::map<quint32, quint32> FilePages::rootsOf(const std::set<quint32>& pages,
+                                              const std::vector<quint32>& roots) {
     std::map<quint32, quint32> found;
     for (const quint32 root : roots)
         if (pages.contains(root)) found[root] = root;

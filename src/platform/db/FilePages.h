@@ -14,7 +14,7 @@ struct sqlite3_file;
 namespace db {
 
 class FilePages {
-public:
+  public:
     explicit FilePages(sqlite3* db);
 
     quint32 count() const { return count_; }
@@ -33,7 +33,7 @@ public:
     // The root of the tree each of pages belongs to, as far as a walk down from roots reaches it.
     std::map<quint32, quint32> rootsOf(const std::set<quint32>& pages, const std::vector<quint32>& roots);
 
-private:
+  private:
     sqlite3_file* file_ = nullptr;
     int size_ = 0;
     int usable_ = 0;
