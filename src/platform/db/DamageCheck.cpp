@@ -208,7 +208,9 @@ struct ReadHeld {
           own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
     }
     ~ReadHeld() {
-        if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Nothing was written: a reader of the caller's under way goes on.
+        if (own && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 };
 
@@ -219,8 +221,8 @@ void refuseDamagedFile(sqlite3* db, const QString& path) {
     const QString file = path.isEmpty() && engineName ? QString::fromUtf8(engineName) : path;
     const bool whole = QFileInfo(file).size() <= kWholeCheckBytes;
     const ReadHeld held(db);
-    // Room for a finding on every page, and more: only index findings can pass that, one a row. Those are
-    // not kept, so a check they fill runs again without a limit, the rest of it no longer than before.
+    // Room for a finding on every page and a hundred more: past that only index findings (one a row) can go,
+    // which are not kept; a check they fill runs again without a limit, its trees' findings as few as before.
     const qint64 limit = qMax<qint64>(100, qint64(FilePages(db).count()) + 100);
     Findings f;
     int rc = runCheck(db, whole, limit, f);
