@@ -621,6 +621,12 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
          true},
         {"orders' inner root played back empty, checked quickly", copied(ordersRootEmptied, true, many),
          lostOrders, "", true},
+        {"clients' root leaf played back empty",
+         copied([](const QString& at) {
+             return plantPage(at, rootOf(at, QStringLiteral("顧客マスタ")),
+                              QByteArray::fromHex("0d00000000100000").leftJustified(4096, '\0'));
+         }),
+         QStringLiteral("ＤＢファイルが壊れています（テーブル「顧客マスタ」）。"), "", true},
         {"a code twice", copied(codeTwice),
          QStringLiteral("ＤＢファイルが壊れています（テーブル「商品マスタ」）。"), "", true},
         {"another database's log",

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <climits>
+#include <map>
 #include <sqlite3.h>
 
 namespace db {
@@ -20,16 +21,18 @@ namespace {
 // What the check found, weighed line by line as the engine gives them: nothing is kept of a line but what
 // the verdict needs, so no number of findings fills memory. Names are looked up once the check is over.
 struct Findings {
-    bool tables = false;            // a finding beyond the indexes
-    bool indexes = false;           // an index that disagrees with its table
-    bool lostRows = false;          // a page no tree reaches holds rows or entries
-    int failed = SQLITE_OK;         // the disk failed a read of the check: the file was not judged
-    qint64 lines = 0;               // every finding, to see whether the limit stopped the check
-    std::vector<quint32> unreached; // pages no tree reaches, to be looked at
-    std::set<quint32> treePages;    // pages of trees found wrong
-    QStringList indexNames;         // of indexes found wrong
-    QStringList named;              // the tables concerned, as far as the findings tell
-    QStringList lostFrom;           // the tables whose rows stand on pages no tree reaches, as they tell
+    bool tables = false;               // a finding beyond the indexes
+    bool indexes = false;              // an index that disagrees with its table
+    bool lostRows = false;             // a page no tree reaches holds rows or entries
+    int failed = SQLITE_OK;            // the disk failed a read of the check: the file was not judged
+    qint64 lines = 0;                  // every finding, to see whether the limit stopped the check
+    std::vector<quint32> unreached;    // pages no tree reaches, to be looked at
+    std::set<quint32> treePages;       // pages of trees found wrong
+    QStringList indexNames;            // of indexes found wrong
+    QStringList wrongCount;            // indexes whose count of entries differs from their table's rows
+    std::map<QString, qint64> missing; // rows of a table found missing from an index, by index
+    QStringList named;                 // the tables concerned, as far as the findings tell
+    QStringList lostFrom;              // the tables whose rows stand on pages no tree reaches, as they tell
 };
 
 void name(QStringList& named, const QString& table) {
@@ -64,6 +67,10 @@ void weighLine(const QString& line, Findings& f) {
     if (const QRegularExpressionMatch m = index.match(line); m.hasMatch() && !two.hasMatch()) {
         f.indexes = true;
         if (!f.indexNames.contains(m.captured(1))) f.indexNames << m.captured(1);
+        if (line.startsWith(QLatin1String("wrong # of entries")))
+            f.wrongCount << m.captured(1);
+        else if (line.contains(QLatin1String(" missing from index ")))
+            ++f.missing[m.captured(1)];
         return;
     }
     f.tables = true;
@@ -172,6 +179,29 @@ QString tableByShape(const std::vector<Tree>& all, const QByteArray& page, bool 
     throw DbError(ErrorKind::Io, QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)));
 }
 
+qint64 countOf(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+QByteArray quoted(const QString& name) {
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+// An index holding entries for rows its table no longer has: the table lost them (its root written back
+// empty, a leaf lost), and a new index would only hide that. Counted over each tree alone.
+bool tableLostRows(sqlite3* db, const QString& index, const QString& table, qint64 missing) {
+    const qint64 rows = countOf(db, "SELECT sum(1) FROM " + quoted(table) + " NOT INDEXED");
+    const qint64 entries =
+        countOf(db, "SELECT sum(1) FROM " + quoted(table) + " INDEXED BY " + quoted(index));
+    return rows < 0 || entries < 0 || entries > rows - missing;
+}
+
 // Pages no tree reaches that hold something are rows lost from their table; and every finding named.
 void lookCloser(sqlite3* db, Findings& f) {
     if (f.unreached.empty() && f.indexNames.isEmpty() && f.treePages.empty()) return;
@@ -188,8 +218,12 @@ void lookCloser(sqlite3* db, Findings& f) {
         name(f.named, table);
         name(f.lostFrom, table);
     }
-    for (const QString& i : f.indexNames)
-        name(f.named, tableOf(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?", i));
+    for (const QString& i : f.indexNames) {
+        const QString table =
+            tableOf(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?", i);
+        name(f.named, table);
+        if (f.wrongCount.contains(i) && tableLostRows(db, i, table, f.missing[i])) f.tables = true;
+    }
     if (f.treePages.empty()) return;
     std::vector<quint32> roots;
     for (const Tree& t : all)
