@@ -1,8 +1,9 @@
 // The check of a file of 100,000 orders that a journal was played back into, as ＤＢオープン makes it: the
 // longest pause of the main window's event loop while it runs (goal: under 100 ms), its total time, and the
-// bare engine's PRAGMA on the same file beside it; how soon 中止 ends it. ＤＢオープン with the journal is timed
-// whole too.
+// bare engine's PRAGMA on the same file beside it (goal: within 1.2 times it, watched or not); how soon 中止
+// ends it. ＤＢオープン with the journal is timed whole too (goal: no pause of 100 ms). Exits 1 past a goal.
 //   bench_check_pause [orders]        (100,000 by default)
+#include "db/DamageCheck.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Defensive.h"
@@ -54,7 +55,10 @@ Paused watched(const std::function<void()>& f) {
 
 bool barePragma(const QString& db) {
     sqlite3* h = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    // The engine's own file layer, not the one the program puts over it; opened to write as ours is, since
+    // the engine checks each row against its table's rules only on such a connection.
+    bool ok =
+        sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK;
     const char* sql =
         QFileInfo(db).size() <= db::kWholeCheckBytes ? "PRAGMA integrity_check(100)" : "PRAGMA quick_check(100)";
     sqlite3_stmt* st = nullptr;
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const Paused c = watched([&] {
             db::Database d(db, db::Database::Access::ReadOnly);
-            db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+            db::refuseDamagedFile(d.handle().getHandle(), db);
         });
         check = {std::min(check.totalMs, c.totalMs), std::max(check.longestMs, c.longestMs)};
         ok = benchgen::plantHotJournal(db) && ok;
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
     }
     const double unwatched = benchgen::bestOfMs(runs, [&] {
         db::Database d(db, db::Database::Access::ReadOnly);
-        db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+        db::refuseDamagedFile(d.handle().getHandle(), db);
     });
     // 中止 clicked once the check's window has shown: how long until the check has ended.
     double stopMs = -1;
@@ -112,13 +116,13 @@ int main(int argc, char** argv) {
     watched([&] {
         try {
             db::Database d(db, db::Database::Access::ReadOnly);
-            db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+            db::refuseDamagedFile(d.handle().getHandle(), db);
         } catch (const db::DbError& e) {
             stopped = e.kind() == db::ErrorKind::Stopped;
         }
         if (sinceStop.isValid()) stopMs = double(sinceStop.nsecsElapsed()) / 1e6;
     });
-    ok = stopped && ok;
+    ok = (stopped || unwatched < 500) && ok; // a check over before the click has nothing to stop
     const double bare = benchgen::bestOfMs(runs, [&] { ok = barePragma(db) && ok; });
     std::printf("the check, watched:             best %8.1f ms, longest pause %6.1f ms\n", check.totalMs,
                 check.longestMs);
@@ -131,5 +135,9 @@ int main(int argc, char** argv) {
         std::printf("failed: %s\n", qPrintable(bench.messages().texts().join('|')));
         return 1;
     }
-    return 0;
+    const bool goals = check.longestMs < 100 && open.longestMs < 100 && check.totalMs <= 1.2 * bare &&
+                       unwatched <= 1.2 * bare;
+    std::printf("%s\n", goals ? "within the goals"
+                              : "PAST A GOAL: a pause of 100 ms or more, or the check over 1.2x");
+    return goals ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The payment list over 100,000 orders against a bare SQLite scan of the same query, the whole window
 // build, and the time a payment, a cancel toggle and a stock save take to commit.
 #include "core/Schema.h"
+#include "db/DamageCheck.h"
 #include "db/Defensive.h"
 #include "db/KeyedRows.h"
 #include "db/OleDate.h"
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -101,19 +101,18 @@ int main(int argc, char** argv) {
     });
     std::printf("payment window built and shown: %.1f ms\n", window);
 
-    // What a journal played back costs the open that finds it: the engine's whole check and its quick one;
+    // What a journal played back costs the open that finds it: the engine's check for a file of this size;
     // and a cancel's look-up of an order's lines, with the count of the index against the table it makes.
     {
         db::Database d(s.gDbPath);
-        sqlite3* h = d.handle().getHandle();
-        const double whole = benchgen::bestOfMs(3, [&] { db::refuseDamagedFile(h, 0); });
-        const double quick = benchgen::bestOfMs(3, [&] { db::refuseDamagedFile(h, LLONG_MAX); });
+        const bool whole = QFileInfo(s.gDbPath).size() <= db::kWholeCheckBytes;
+        const double check = benchgen::bestOfMs(3, [&] { db::refuseDamagedFile(d.handle().getHandle(), s.gDbPath); });
         const double lines =
             benchgen::bestOfMs(5, [&] { db::rowsWithKey(d, core::kOrderLineTable, core::kOrderNoField, 7); });
-        std::printf(
-            "file of %.1f MB after a journal played back: integrity_check %.1f ms, quick_check %.1f ms; "
-            "an order's lines by key, counts compared: %.1f ms\n",
-            double(QFileInfo(s.gDbPath).size()) / 1e6, whole, quick, lines);
+        std::printf("file of %.1f MB after a journal played back: %s %.1f ms; "
+                    "an order's lines by key, counts compared: %.1f ms\n",
+                    double(QFileInfo(s.gDbPath).size()) / 1e6, whole ? "integrity_check" : "quick_check",
+                    check, lines);
     }
 
     // The floor on this disk: one bare single-row update committed through each way of journalling — the

@@ -2,8 +2,9 @@
 // file: the engine's check before the clear (as the program checks a file before clearing its orders),
 // DELETE, VACUUM, and the check of what was written.
 // Usage: bench_replica_reset [orders=100000] [rounds=3]
-#include "gen/DataGen.h"
+#include "db/DamageCheck.h"
 #include "db/Defensive.h"
+#include "gen/DataGen.h"
 #include "replica/OrderReset.h"
 
 #include <QCoreApplication>

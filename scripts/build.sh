@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
-# Configures and builds incrementally: everything, tests included, into build/; with --app only Varnox and
-# VarnoxReplica, optimised, into build-app/, saying nothing when nothing changed. Extra arguments go to
-# CMake's configure step.
+# Configures and builds incrementally: everything, tests and benches included, into build/ (a change that
+# breaks a bench fails the build); with --app only Varnox and VarnoxReplica, optimised, into build-app/,
+# saying nothing when nothing changed. Extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
 first=(-G Ninja)
+every=(-DVARNOX_BUILD_BENCH=ON) # on every configure: a build/ made without them gets them too
 app=false
 if [ "${1:-}" = "--app" ]; then
   shift
   dir=build-app
   first+=(-DCMAKE_BUILD_TYPE=Release -DVARNOX_BUILD_TESTS=OFF)
+  every=()
   app=true
 fi
 if [ ! -f "$dir/build.ninja" ]; then
   if $app; then
     out=$(cmake -S . -B "$dir" "${first[@]}" "$@" 2>&1) || { echo "$out" >&2; exit 1; }
   else
-    cmake -S . -B "$dir" "${first[@]}" "$@"
+    cmake -S . -B "$dir" "${first[@]}" "${every[@]}" "$@"
   fi
 else
-  cmake -S . -B "$dir" "$@" >/dev/null # picks up source files added since the last build
+  cmake -S . -B "$dir" "${every[@]}" "$@" >/dev/null # picks up source files added since the last build
 fi
 # The moc step only notices headers it has seen before: when a library's file list changed, run it again.
 find "$dir" -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' 2>/dev/null | while read -r info; do

@@ -1,6 +1,7 @@
 #include "orders/CancelWindow.h"
 
 #include "core/FileProblems.h"
+#include "db/CountsAhead.h"
 #include "orders/OrderMessages.h"
 #include "ui/MessageService.h"
 #include "ui/Pointer.h"
@@ -15,6 +16,8 @@ void CancelWindow::actOnSelectedRow() {
     if (row <= 0) return;
     const OrderListRow shown = model()->order(row - 1);
     ui::showWaitPointer();
+    // The counts made ahead of the first save may still run: the window paints meanwhile, its timers held.
+    const db::WaitYield alive([this] { frame::YieldHeld(this, QEventLoop::ExcludeUserInputEvents); });
     CancelToggle result;
     std::optional<OrderListRow> fresh;
     try {

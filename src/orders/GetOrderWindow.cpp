@@ -3,6 +3,7 @@
 #include "core/FileProblems.h"
 #include "core/MainFrame.h"
 #include "core/Numbers.h"
+#include "db/CountsAhead.h"
 #include "db/DbError.h"
 #include "db/OleDate.h"
 #include "db/UseLock.h"
@@ -776,6 +777,8 @@ void GetOrderWindow::commitOnce() {
                 order.lines.push_back({l.code, l.qty, l.listPrice, l.wholesale, l.cost, l.salePrice, l.lineTax});
 
     ui::showWaitPointer();
+    // The counts made ahead of the first save may still run: the window paints meanwhile, its timers held.
+    const db::WaitYield alive([this] { frame::YieldHeld(this, QEventLoop::ExcludeUserInputEvents); });
     try {
         OrderStore(database()).saveOrder(order);
     } catch (const OrderSaveError& e) {

@@ -138,10 +138,14 @@ void OrderStore::deleteEveryPendingOrder() {
     tx.commit();
 }
 
+std::vector<db::KeyField> orderKeyFields() {
+    return {{core::kOrderTable, core::kOrderNoField},
+            {core::kOrderLineTable, core::kOrderNoField},
+            {core::kGoodsTable, core::kGoodsCodeField}};
+}
+
 void OrderStore::saveOrder(const OrderToSave& o) {
-    for (const auto& [table, field] : {std::pair{core::kOrderTable, core::kOrderNoField},
-                                       std::pair{core::kOrderLineTable, core::kOrderNoField},
-                                       std::pair{core::kGoodsTable, core::kGoodsCodeField}})
+    for (const auto& [table, field] : orderKeyFields())
         db::checkKeyIndex(db_, table, field);
     db::Transaction tx(db_);
     // The number must still hold our own pending row: a row deleted elsewhere whose number was taken again

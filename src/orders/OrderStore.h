@@ -2,6 +2,7 @@
 // row that reserves the window's order number, and the save of an order with its lines and stock.
 #pragma once
 
+#include "db/CountsAhead.h"
 #include "db/Currency.h"
 #include "db/Database.h"
 #include "orders/OrderCalc.h"
@@ -56,6 +57,10 @@ private:
     Kind kind_;
     QString subject_;
 };
+
+// The key indexes that 契約, キャンセル and 入金 count before their first write to a file (db::KeyedRows):
+// counted ahead when the file is opened.
+std::vector<db::KeyField> orderKeyFields();
 
 class OrderStore {
 public:

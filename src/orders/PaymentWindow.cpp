@@ -1,10 +1,11 @@
 #include "orders/PaymentWindow.h"
 
 #include "core/FileProblems.h"
+#include "db/CountsAhead.h"
 #include "orders/CalendarDialog.h"
 #include "orders/OrderMessages.h"
-#include "ui/Pointer.h"
 #include "ui/MessageService.h"
+#include "ui/Pointer.h"
 
 namespace orders {
 
@@ -25,6 +26,8 @@ void PaymentWindow::actOnSelectedRow() {
     refusedPick_.reset();
     // The table first, by the order's number; the window shows the date only once it is stored.
     ui::showWaitPointer();
+    // The counts made ahead of the first save may still run: the window paints meanwhile, its timers held.
+    const db::WaitYield alive([this] { frame::YieldHeld(this, QEventLoop::ExcludeUserInputEvents); });
     bool written = false;
     std::optional<OrderListRow> fresh;
     try {

@@ -3,11 +3,13 @@
 #include "core/ControlFile.h"
 #include "core/FileProblems.h"
 #include "core/Schema.h"
+#include "db/CountsAhead.h"
 #include "db/Database.h"
 #include "db/OleDate.h"
 #include "db/SideFiles.h"
 #include "db/UseLock.h"
 #include "orders/LeftPendingOrders.h"
+#include "orders/OrderStore.h"
 #include "os/FileModes.h"
 #include "ui/MessageService.h"
 
@@ -302,7 +304,9 @@ bool openDatabase(AppState& s, const QString& path, const PasswordPrompt& prompt
                             QStringLiteral("ＤＢオープン"), ui::Buttons::Ok, ui::Icon::Exclamation);
     use.reset(); // the removal of abandoned pending rows takes the file alone for a moment
     orders::removeAbandonedPendingOrders(path);
-    db::Database::forgetPassed(path); // the file's indexes are counted again at its first keyed write
+    // The file's indexes are counted again, ahead of its first keyed write.
+    db::Database::forgetPassed(path);
+    db::countAhead(path, orders::orderKeyFields());
     s.gCompany = s.gCompanyEdit;
     s.gOpenDbName = path;
     s.gDbPath = path;

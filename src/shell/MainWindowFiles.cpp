@@ -2,6 +2,7 @@
 // close-all and refresh-all broadcasts to the work windows.
 #include "shell/MainWindow.h"
 
+#include "db/CountsAhead.h"
 #include "db/KeptConnection.h"
 #include "frame/ChildWindow.h"
 #include "print/PageSetup.h"
@@ -195,6 +196,7 @@ bool MainWindow::closeDatabase() {
     panels_[0]->setText(kNoDb);
     db::expectSchema(s_.gDbPath, {});
     s_.gDbPath.clear();
+    db::stopCountsAhead();
     db::KeptConnection::closeKept(); // no descriptor of ours stays on a file the user is done with
     SetMenusDbClosed();
     return true;

@@ -84,11 +84,17 @@ TEST(DesktopRestore, APreviewRestoredFromMaximizedComesBackWholeOntoTheScreen) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(waitFor([&] { return !w || (w->built() && w->isEnabled()); }));
     ASSERT_TRUE(w);
-    // Framed by the manager and maximized: the title bar lies above the window's inside.
-    ASSERT_TRUE(waitFor([&] { return w->isMaximized() && w->frameGeometry().top() < w->geometry().top(); }))
-        << rectText(w->frameGeometry()) << " " << rectText(w->geometry());
+    // Framed by the manager and maximized, the frame placed over the screen's room (the window says it is
+    // maximized before the manager has placed it there): the title bar lies above the window's inside.
     const QScreen* screen = w->screen();
     const QRect room = screen->availableGeometry();
+    const auto placed = [&] {
+        const QRect frame = w->frameGeometry();
+        return w->isMaximized() && frame.top() < w->geometry().top() && frame.top() <= room.top() + 2 &&
+               frame.width() >= room.width() - 4;
+    };
+    ASSERT_TRUE(waitFor(placed)) << rectText(w->frameGeometry()) << " " << rectText(w->geometry()) << " on "
+                                 << rectText(room);
 
     const QRect maximized = w->frameGeometry();
     const QPoint title(maximized.center().x(), (maximized.top() + w->geometry().top()) / 2);

@@ -8,6 +8,7 @@
 
 #include "core/ControlFile.h"
 #include "core/FileProblems.h"
+#include "db/CheckWatch.h"
 #include "db/DamageCheck.h"
 #include "db/UseLock.h"
 #include "db/WriteErrors.h"
@@ -238,8 +239,9 @@ struct OnCheckWindow {
     int moment = ui::CheckProgress::setMomentMs(0);
     explicit OnCheckWindow(std::function<void(QProgressDialog&)> act) {
         QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            // Once the check's thread is in the engine: the stop must reach the step under way.
             auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!d || met) return;
+            if (!d || met || !db::CheckWatch::stepping()) return;
             met = true;
             act(*d);
         });
@@ -253,7 +255,12 @@ void closeAllWork(Program& p) {
         m->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
     p.window().mdiArea()->closeAllSubWindows();
     mainroad::waitFor([&] { return p.workCount() == 0; });
-    mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuFileClose")); });
+    // The menus back: ファイルを閉じる where a file is open, else ＤＢオープン (never a wait for the one not
+    // there).
+    mainroad::waitFor([&] {
+        return p.reachable(p.state().gOpenDbName.isEmpty() ? QStringLiteral("mnuFileOpen")
+                                                           : QStringLiteral("mnuFileClose"));
+    });
 }
 
 // A window of the program, started from its menu; plant() puts the lock file in place when the window
@@ -640,8 +647,19 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
          QStringLiteral("-journal」を開けないため、ＤＢを使えません。このファイルの持ち主は「"), "", false,
          true},
         {"check stopped by the user, every other command tried meanwhile",
-         [&](const QString& at) {
-             return QFile::copy(base, at) && plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
+         [&](const QString& at) { // lines enough that the check lasts well past a look
+             return QFile::copy(base, at) &&
+                    mainroad::sqlite(at,
+                                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + "
+                                                    "1 FROM n WHERE i < 200000) "
+                                                    "INSERT INTO 受注個別データ (個別No, 受注No, 商品コード, "
+                                                    "個数, 個別販売価格, 個別原価, 個別仕切値, 個別定価, "
+                                                    "キャンセル, 個別消費税) SELECT i, 受注No, 商品コード, "
+                                                    "個数, 個別販売価格, 個別原価, 個別仕切値, "
+                                                    "個別定価, キャンセル, 個別消費税 FROM n, (SELECT * FROM "
+                                                    "受注個別データ LIMIT 1); "
+                                                    "SELECT changes()")) == QLatin1String("199901") &&
+                    plantHotJournal(at, QStringLiteral("顧客マスタ"), QStringLiteral("顧客マスタ"));
          },
          QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを"), "", false, false, false,
          [&](Program& p) {

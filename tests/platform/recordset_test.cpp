@@ -1,5 +1,7 @@
 #include "db/Compact.h"
+#include "db/CountsAhead.h"
 #include "db/Defensive.h"
+#include "db/KeyedRows.h"
 #include "db/OleDate.h"
 #include "db/Recordset.h"
 #include "db/Transaction.h"
@@ -372,4 +374,29 @@ TEST_F(RecordsetTest, AReadUnderACopyPutInPlaceIsNotCalledBroken) {
         kind = e.kind();
     }
     EXPECT_EQ(kind, ErrorKind::Replaced);
+}
+
+// The count of a key index is made ahead, on a thread of its own: a write that comes while another program
+// holds the file waits for it, letting its window's events run, and counts nothing itself.
+TEST_F(RecordsetTest, AKeyIndexCountedAheadIsWaitedForNotCountedAgain) {
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    countAhead(path, {{"品目", "コード"}});
+    QStringList counted;
+    sqlite3_trace_v2(
+        database->handle().getHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* to, void* st, void*) {
+            static_cast<QStringList*>(to)->append(
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(st))));
+            return 0;
+        },
+        &counted);
+    int yields = 0;
+    const WaitYield alive([&] {
+        if (++yields == 3) other.exec("COMMIT"); // let go only after the write has waited a while
+    });
+    EXPECT_EQ(rowWithKey(*database, "品目", "コード", "C3"), std::optional<qint64>(3));
+    EXPECT_GE(yields, 3);
+    EXPECT_FALSE(counted.join(' ').contains("count(*)")) << counted.join('\n').toStdString();
+    stopCountsAhead();
 }

@@ -10,10 +10,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <map>
 #include <random>
 
 using namespace viewers;
@@ -237,47 +237,53 @@ TEST_F(ListScaleTest, ALateCharacterCp932CannotHoldLeavesTheEarlierTabFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("lines")), QStringList{"lines.txt"});
 }
 
-// Another user's saves (the sqlite3 tool, in a process of its own) land between the steps of a list's read:
-// each order is listed once, and with its lines as one save left them (each save marks an order and its
-// lines cancelled, or not, together).
+// Another user's save lands between the steps of a list's read, wherever a step has let the file go: each
+// order is listed once, and with its lines as one save left them (a save marks an order and its lines
+// cancelled, or not, together); an order saved before its step was read is listed as saved.
 TEST_F(ListScaleTest, EachOrderIsListedOnceAndWholeWhileAnotherUserSaves) {
-    if (QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-version")}) != 0)
-        GTEST_SKIP() << "the sqlite3 tool is not installed";
     constexpr int kOrders = 9000; // steps of a few thousand orders
     fill(s.gDbPath, kOrders, 6);
-    db::Database(s.gDbPath).execute(QStringLiteral(
-        "UPDATE 受注個別データ SET キャンセル = (SELECT キャンセル FROM 受注データ AS o WHERE o.受注No = "
-        "受注個別データ.受注No) WHERE 受注No <= ?"), {kOrders});
-    QString saves = QStringLiteral(".timeout 5000\n");
-    for (int i = 0; i < 4000; ++i)
-        saves += QStringLiteral("BEGIN IMMEDIATE; UPDATE 受注データ SET キャンセル = '%1' WHERE 受注No = %2; UPDATE "
-                                "受注個別データ SET キャンセル = '%1' WHERE 受注No = %2; COMMIT;\n")
-                     .arg(i % 2 ? QStringLiteral("X") : QStringLiteral(" "))
-                     .arg(1 + i * 7 % kOrders);
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), s.gDbPath});
-    other.write(saves.toUtf8());
-    other.closeWriteChannel();
+    db::Database other(s.gDbPath);
+    other.execute(
+        QStringLiteral(
+            "UPDATE 受注個別データ SET キャンセル = (SELECT キャンセル FROM 受注データ AS o WHERE o.受注No = "
+            "受注個別データ.受注No) WHERE 受注No <= ?"),
+        {kOrders});
     set(Case{"frmVInfA"});
-    const auto saving = [&] { return !other.waitForFinished(0) && other.state() != QProcess::NotRunning; };
-    for (int lists = 0; lists < 2 || (saving() && lists < 200); ++lists) {
-        QSet<QString> listed;
-        QStringList order;
-        for (const QString& record :
-             tabFileText(*listMember(QStringLiteral("frmVInfA")), s).split(QStringLiteral("\r\n"))) {
-            const QStringList f = record.split(QLatin1Char('\t'));
-            if (f.size() == 12) { // an order, then its lines
-                EXPECT_FALSE(listed.contains(f[0])) << "order " << f[0].toStdString() << " twice";
-                listed.insert(f[0]);
-                order = f;
-            } else if (f.size() == 10) {
-                EXPECT_EQ(f[1] + f[9], order[0] + order[11]) << "line " << f[0].toStdString();
+    std::map<QString, QString> saved; // by order, the mark saved ahead of its step
+    const db::Query::BetweenSteps save([&] {
+        const int no = kOrders - int(saved.size()); // past every step read so far
+        db::Transaction tx(other);
+        const QString mark =
+            other.scalar(QStringLiteral("SELECT キャンセル FROM 受注データ WHERE 受注No = ?"), {no})
+                        .toString() == QStringLiteral("X")
+                ? QStringLiteral(" ")
+                : QStringLiteral("X");
+        for (const char* table : {"受注データ", "受注個別データ"})
+            other.execute(
+                QStringLiteral("UPDATE %1 SET キャンセル = ? WHERE 受注No = ?").arg(QString::fromUtf8(table)),
+                {mark, no});
+        tx.commit();
+        saved[QString::number(no)] = mark;
+    });
+    QSet<QString> listed;
+    QStringList order;
+    for (const QString& record :
+         tabFileText(*listMember(QStringLiteral("frmVInfA")), s).split(QStringLiteral("\r\n"))) {
+        const QStringList f = record.split(QLatin1Char('\t'));
+        if (f.size() == 12) { // an order, then its lines
+            EXPECT_FALSE(listed.contains(f[0])) << "order " << f[0].toStdString() << " twice";
+            listed.insert(f[0]);
+            order = f;
+            if (saved.contains(f[0])) {
+                EXPECT_EQ(f[11], saved[f[0]]) << "order " << f[0].toStdString();
             }
+        } else if (f.size() == 10) {
+            EXPECT_EQ(f[1] + f[9], order[0] + order[11]) << "line " << f[0].toStdString();
         }
-        EXPECT_EQ(listed.size(), kOrders);
     }
-    other.waitForFinished();
-    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_EQ(listed.size(), kOrders);
+    EXPECT_GE(saved.size(), 2u); // the list read in steps, each letting a save in
 }
 
 // A build lets events run at its first record and then now and then, with the progress count current

@@ -29,6 +29,10 @@ CheckWatch::Unwatched::Unwatched() : saved_(current) { current = nullptr; }
 
 CheckWatch::Unwatched::~Unwatched() { current = saved_; }
 
+bool CheckWatch::stepping() {
+    return current && current->stepping_;
+}
+
 // A check begun by what runs inside a look goes unwatched: the look that let it run is still under way.
 bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
     CheckWatch* const w = current && !current->checking_ ? current : nullptr;
@@ -39,6 +43,7 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
     w->checking_ = true;
     const auto over = qScopeGuard([w] {
         w->checking_ = false;
+        w->stepping_ = false;
         if (w->ended_) w->ended_();
     });
     if (!w->look_()) return false;
@@ -47,6 +52,7 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
     bool done = false;
     std::exception_ptr failed;
     std::thread checker([&] {
+        w->stepping_ = true;
         try {
             steps();
         } catch (...) {
@@ -62,11 +68,11 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
             std::unique_lock<std::mutex> hold(m);
             if (changed.wait_for(hold, kLookEvery, [&] { return done; })) break;
         }
-        // Looks go on once stopped: the engine notices only between its steps.
-        if (!w->look_() && !stopped) {
-            stopped = true;
+        // Looks go on once stopped: the engine notices only between its steps. The stop is said again at
+        // each look, as the engine forgets one said before its step began.
+        if (!w->look_()) stopped = true;
+        if (stopped)
             sqlite3_interrupt(db); // the step under way ends with SQLITE_INTERRUPT, the thread with it
-        }
     }
     checker.join();
     if (failed) std::rethrow_exception(failed);

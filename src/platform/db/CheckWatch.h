@@ -3,6 +3,7 @@
 // the user asked.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 struct sqlite3;
@@ -25,6 +26,9 @@ public:
     // may use db meanwhile. Without one (or inside a look), here and now.
     static bool run(sqlite3* db, const std::function<void()>& steps);
 
+    // Inside a look of this thread's watcher: whether its check's thread has gone into the engine's steps.
+    static bool stepping();
+
     // No check on this thread is watched while it lives.
     class Unwatched {
     public:
@@ -42,6 +46,7 @@ private:
     std::function<void()> ended_;
     CheckWatch* previous_;
     bool checking_ = false;
+    std::atomic<bool> stepping_{false};
 };
 
 } // namespace db

@@ -36,9 +36,10 @@ struct DamagedFiles {
     std::map<std::array<qint64, 2>, QString> found;
     std::atomic<int> count{0};
 };
+// Never destroyed, as the next one: the counts made ahead may still run while the program ends.
 DamagedFiles& damagedFiles() {
-    static DamagedFiles d;
-    return d;
+    static auto* d = new DamagedFiles;
+    return *d;
 }
 
 // What the check found in the file, or none: it passed.
@@ -59,8 +60,8 @@ struct PassedChecks {
     std::set<std::pair<std::array<qint64, 2>, QString>> passed;
 };
 PassedChecks& passedChecks() {
-    static PassedChecks p;
-    return p;
+    static auto* p = new PassedChecks;
+    return *p;
 }
 
 void forgetPassedChecks(const std::array<qint64, 2>& file) {
@@ -168,6 +169,17 @@ void bindValue(SQLite::Statement& st, int index, const QVariant& v) {
 
 void Query::Finalize::operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 
+namespace {
+thread_local Query::BetweenSteps* betweenSteps = nullptr;
+} // namespace
+
+Query::BetweenSteps::BetweenSteps(std::function<void()> run) : run_(std::move(run)), previous_(betweenSteps) {
+    betweenSteps = this;
+}
+Query::BetweenSteps::~BetweenSteps() {
+    betweenSteps = previous_;
+}
+
 bool Query::Steps::take(sqlite3_stmt* st) {
     if (rows >= limit && (group < 0 || sqlite3_column_int64(st, group) != lastGroup)) {
         rows = 0;
@@ -229,6 +241,7 @@ bool Query::next() {
         // after the last row handed on, with the row just met.
         finishRead();
         sqlite3_reset(st_.get());
+        if (betweenSteps) betweenSteps->run_();
         for (size_t i = 0; i < steps_->last.size(); ++i)
             sqlite3_bind_int64(st_.get(), steps_->firstKeyParam + int(i), steps_->last[i]);
         return next();

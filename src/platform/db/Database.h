@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -66,6 +67,21 @@ public:
     Currency toCurrency(int i) const { return Currency::fromRaw(toInt64(i)); }
     // The same statement run again with other parameters, from its first row.
     void again(const Params& params);
+
+    // While it lives, runs on this thread wherever a query read in steps has ended a step and let the file
+    // go: there another user's save gets in (tests make one there).
+    class BetweenSteps {
+      public:
+        explicit BetweenSteps(std::function<void()> run);
+        ~BetweenSteps();
+        BetweenSteps(const BetweenSteps&) = delete;
+        BetweenSteps& operator=(const BetweenSteps&) = delete;
+
+      private:
+        friend class Query;
+        std::function<void()> run_;
+        BetweenSteps* previous_;
+    };
 
 private:
     friend class Database;

@@ -1,5 +1,7 @@
 #include "db/KeyedRows.h"
 
+#include "db/CountsAhead.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace db {
@@ -13,19 +15,22 @@ namespace {
 
 } // namespace
 
+QString keyCountCheck(const QString& table, const QString& field) {
+    return QStringLiteral("index count ") + table + QLatin1Char('.') + field;
+}
+
 // An index that lacks entries finds no row for a key a row holds, and one with entries too many finds rows
 // twice: the index's count of entries is compared with the table's rows, counted by row id with no index.
-// Counted once for the program (Database::passedBefore), before the write transaction where it can be.
-void checkKeyIndex(Database& db, const QString& table, const QString& field) {
-    const QString check = QStringLiteral("index count ") + table + QLatin1Char('.') + field;
-    if (db.passedBefore(check)) return;
+bool keyIndexWhole(Database& db, const QString& table, const QString& field) {
+    const QString check = keyCountCheck(table, field);
+    if (db.passedBefore(check)) return true;
     const QString index =
         db.scalar(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) AS il "
                                  "WHERE (SELECT count(*) FROM pragma_index_info(il.name)) = 1 "
                                  "AND (SELECT name FROM pragma_index_info(il.name)) = ?2"),
                   {table, field})
             .toString();
-    if (index.isEmpty()) return;
+    if (index.isEmpty()) return true;
     const QString t = Database::quoteIdent(table);
     const QString f = Database::quoteIdent(field);
     // One statement, so both counts read the same state of the file, in a transaction or not.
@@ -33,8 +38,18 @@ void checkKeyIndex(Database& db, const QString& table, const QString& field) {
         QStringLiteral("SELECT (SELECT count(*) FROM (SELECT %3 FROM %1 INDEXED BY %2 ORDER BY %3)) = "
                        "(SELECT count(*) FROM %1 NOT INDEXED)")
             .arg(t, Database::quoteIdent(index), f));
-    if (same.toLongLong() != 1) damaged(db, table); // the index does not hold every row
+    if (same.toLongLong() != 1) return false;
     db.passed(check);
+    return true;
+}
+
+// Counted once for the program (Database::passedBefore), usually ahead (CountsAhead), else before the
+// write transaction where it can be.
+void checkKeyIndex(Database& db, const QString& table, const QString& field) {
+    const QString check = keyCountCheck(table, field);
+    if (db.passedBefore(check)) return;
+    waitForCountAhead(db, check);
+    if (!keyIndexWhole(db, table, field)) damaged(db, table); // the index does not hold every row
 }
 
 // The second column reads the row again by its id, with no index allowed: the key as the row holds it.

@@ -42,6 +42,12 @@ class KeyLookup {
 // before its write transaction, so that no save holds the file while it counts.
 void checkKeyIndex(Database& db, const QString& table, const QString& field);
 
+// The count above without the verdict: true when it passed (and is remembered), false when the index
+// does not hold every row. Throws DbError when it cannot count.
+bool keyIndexWhole(Database& db, const QString& table, const QString& field);
+// The name the count is remembered by (Database::passed).
+QString keyCountCheck(const QString& table, const QString& field);
+
 // One look-up, as above.
 std::vector<qint64> rowsWithKey(Database& db, const QString& table, const QString& field,
                                 const QVariant& key);
