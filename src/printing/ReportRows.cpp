@@ -201,12 +201,11 @@ std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const cha
     return std::make_unique<QueryOrders>(db, where);
 }
 
-QHash<QString, QString> namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField) {
-    QHash<QString, QString> names;
+core::CodeNames namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField) {
+    core::CodeNames names;
     for (int i = 0; i < table.size(); ++i) {
         const QVariant code = table.value(i, codeField);
-        if (!code.isNull() && !names.contains(code.toString()))
-            names.insert(code.toString(), table.value(i, nameField).toString());
+        if (!code.isNull()) names.try_emplace(code.toString(), table.value(i, nameField).toString());
     }
     return names;
 }

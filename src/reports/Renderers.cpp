@@ -301,7 +301,7 @@ public:
                 } else {
                     const qsizetype at = pending_.size();
                     pending_ += t.str(row, col);
-                    place(at, text::displayWidth(t.str(row, col)));
+                    if (toDevice_) place(at, text::displayWidth(t.str(row, col)));
                 }
                 break;
             case kTokSpace:
@@ -384,8 +384,6 @@ private:
 
     // A heading or a field put on the pending line: on a device it is drawn at its column of the layout.
     void place(qsizetype at, int cells) {
-        if (!toDevice_)
-            return;
         pieces_.push_back({at, pending_.size(), column_, cells});
         column_ += cells;
     }
@@ -517,7 +515,9 @@ private:
         if (def_.fields(rs_, field_, f)) {
             const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
-            place(at, f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
+            if (toDevice_) // a text target keeps no places: their cells are not counted for it
+                place(at,
+                      f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
         }
         ++field_;
     }

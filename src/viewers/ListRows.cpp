@@ -1,5 +1,7 @@
 #include "viewers/ListRows.h"
 
+#include <stdexcept>
+
 namespace viewers {
 
 using namespace reports;
@@ -8,10 +10,11 @@ namespace {
 
 class Names {
 public:
-    explicit Names(const db::Query& q) {
-        for (int i = 0; i < q.columnCount(); ++i)
-            columns_.insert(q.columnName(i), i);
-    }
+  // The first column of each name from column from on.
+  explicit Names(const db::Query& q, int from = 0) {
+      for (int i = q.columnCount() - 1; i >= from; --i)
+          columns_.insert(q.columnName(i), i);
+  }
     int operator()(const char* name) const { return columns_.value(QString::fromUtf8(name), -1); }
 
 private:
@@ -144,8 +147,8 @@ std::int32_t OrderColumns::orderNo(const db::Query& q) const { return longAt(q, 
 double OrderColumns::orderDate(const db::Query& q) const { return doubleAt(q, date_); }
 QString OrderColumns::clientCode(const db::Query& q) const { return textAt(q, client_); }
 
-LineColumns::LineColumns(const db::Query& q) {
-    const Names n(q);
+LineColumns::LineColumns(const db::Query& q, int from) {
+    const Names n(q, from);
     no_ = n("個別No");
     order_ = n("受注No");
     goods_ = n("商品コード");
@@ -178,13 +181,48 @@ void LineColumns::fill(const db::Query& q, InvoiceLineRec& r) const { fillLine(q
 std::int32_t LineColumns::orderNo(const db::Query& q) const { return longAt(q, order_); }
 QString LineColumns::goodsCode(const db::Query& q) const { return textAt(q, goods_); }
 
-LineCursor::LineCursor(db::Query q) : q_(std::move(q)), cols_(q_) {}
+namespace {
+int markerOf(const db::Query& q) {
+    const int marker = Names(q)("明細");
+    if (marker < 0) throw std::logic_error("no line marker in the orders with their lines");
+    return marker;
+}
+} // namespace
 
-bool LineCursor::seek(std::int32_t orderNo) {
-    q_.again({orderNo});
-    return q_.next();
+OrderLineCursor::OrderLineCursor(db::Query q)
+    : q_(std::move(q)), marker_(markerOf(q_)), order_(q_), line_(q_, marker_ + 1) {}
+
+bool OrderLineCursor::advance() {
+    pending_ = q_.next();
+    onLine_ = false;
+    return pending_;
 }
 
-bool LineCursor::next() { return q_.next(); }
+bool OrderLineCursor::nextOrder() {
+    if (!pending_ && !advance()) return false;
+    while (onLine_ || (current_ != 0 && order_.orderNo(q_) == current_)) {
+        if (!advance()) return false;
+    }
+    current_ = order_.orderNo(q_);
+    return true;
+}
+
+bool OrderLineCursor::nextLine() {
+    if (onLine_ && !advance()) return false;
+    if (!pending_ || order_.orderNo(q_) != current_ || q_.isNull(marker_)) return false;
+    onLine_ = true;
+    return true;
+}
+
+const QString& NameMemo::of(const QString& code) {
+    auto it = names_.find(code);
+    if (it == names_.end()) {
+        q_.again({code});
+        it = names_.emplace(code, q_.next() ? q_.toText(0) : prefix_ + code).first;
+        while (q_.next()) {
+        }
+    }
+    return it->second;
+}
 
 } // namespace viewers
