@@ -451,8 +451,10 @@ private:
                                                                       : target_.scaleWidth() - width;
         }
         const double y = target_.currentY();
+        QString& text = rs_.wordBuffer; // a new text for each word cost more than drawing it
         for (const Word& w : words) {
-            const QString text = pending_.mid(w.from, w.size);
+            text.resize(0);
+            text.append(QStringView(pending_).sliced(w.from, w.size));
             target_.setCurrentX(x0 + w.cell * cell - (w.right ? target_.textWidth(text) : 0));
             target_.setCurrentY(y);
             target_.print(text);
