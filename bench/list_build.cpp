@@ -1,6 +1,7 @@
 // The fourteen list builds, their tab exports and their windows on 20,000 and 100,000 orders (three lines
 // each), against the bare read and format of the same rows (gen/BareRead.h), measured in turns in one run:
-// time, the ratio, the peak memory and the longest stretch of a build without running events.
+// time (the thread's own), the ratio, the peak memory and the longest stretch of a build without running
+// events (on the clock).
 // VARNOX_BENCH_RUNS sets the runs per step (default 5). Arguments: order counts (default 20000 100000).
 // VARNOX_BENCH_LIST=frmVRecD runs one list; VARNOX_BENCH_GAPS=1 tells where the longest stretch was;
 // VARNOX_BENCH_KEEP=1 keeps the database; VARNOX_BENCH_STEP=window times the windows alone (for profiling).
@@ -45,11 +46,11 @@ int runs() {
                                                           : 5;
 }
 
+// In time the thread ran (benchgen::ThreadClock), so that other programs' load counts on neither side.
 double timeMs(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
+    const auto t0 = benchgen::ThreadClock::now();
     f();
-    return double(t.nsecsElapsed()) / 1e6;
+    return std::chrono::duration<double, std::milli>(benchgen::ThreadClock::now() - t0).count();
 }
 
 // Peak resident memory since the last reset, and the reset (Linux: writing 5 to clear_refs).
@@ -128,12 +129,12 @@ Measure measureWindow(core::AppState& s, const viewers::ListMember& m, bool peak
     Measure out;
     if (peak) resetPeak();
     const long before = residentKb("VmRSS:");
-    QElapsedTimer t;
-    t.start();
     ++s.gOpenDataCount;
-    auto* w = new viewers::ListWindow(s, m);
-    w->show();
-    out.ms = double(t.nsecsElapsed()) / 1e6;
+    viewers::ListWindow* w = nullptr;
+    out.ms = timeMs([&] {
+        w = new viewers::ListWindow(s, m);
+        w->show();
+    });
     out.count = w->loaded() ? 1 : 0;
     if (peak) out.peakMb = (residentKb("VmHWM:") - before) / 1024;
     delete w;
