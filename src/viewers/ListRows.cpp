@@ -34,7 +34,12 @@ void textInto(const db::Query& q, int i, QString& field) {
         q.readText(i, field);
 }
 // A Null mark is no cancellation.
-QString cancelAt(const db::Query& q, int i) { return i < 0 || q.isNull(i) ? QStringLiteral(" ") : q.toText(i); }
+void cancelInto(const db::Query& q, int i, QString& mark) {
+    if (i < 0 || q.isNull(i))
+        mark = QStringLiteral(" ");
+    else
+        q.readText(i, mark);
+}
 // FAX and E-Mail: one blank for Null or empty.
 QString blankAt(const db::Query& q, int i) {
     QString s = textAt(q, i);
@@ -137,7 +142,7 @@ template <class Rec> void OrderColumns::fillOrder(const db::Query& q, Rec& r) co
     r.原価 = moneyAt(q, cost_);
     r.受注日付 = doubleAt(q, date_);
     r.入金日 = doubleAt(q, paid_);
-    r.キャンセル = cancelAt(q, cancel_);
+    cancelInto(q, cancel_, r.キャンセル);
 }
 
 void OrderColumns::fill(const db::Query& q, OrderRec& r) const { fillOrder(q, r); }
@@ -172,7 +177,7 @@ template <class Rec> void LineColumns::fillLine(const db::Query& q, Rec& r) cons
     r.個別原価 = moneyAt(q, cost_);
     r.個別販売価格 = moneyAt(q, price_);
     r.個別消費税 = moneyAt(q, tax_);
-    r.キャンセル = cancelAt(q, cancel_);
+    cancelInto(q, cancel_, r.キャンセル);
 }
 
 void LineColumns::fill(const db::Query& q, OrderLineRec& r) const { fillLine(q, r); }
