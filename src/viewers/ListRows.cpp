@@ -10,11 +10,11 @@ namespace {
 
 class Names {
 public:
-  // The first column of each name from column from on.
-  explicit Names(const db::Query& q, int from = 0) {
-      for (int i = q.columnCount() - 1; i >= from; --i)
-          columns_.insert(q.columnName(i), i);
-  }
+    // The first column of each name from column from on.
+    explicit Names(const db::Query& q, int from = 0) {
+        for (int i = q.columnCount() - 1; i >= from; --i)
+            columns_.insert(q.columnName(i), i);
+    }
     int operator()(const char* name) const { return columns_.value(QString::fromUtf8(name), -1); }
 
 private:

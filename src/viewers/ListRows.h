@@ -42,14 +42,14 @@ private:
 
 class OrderColumns {
 public:
-  // The first columns of the name; a query of orders with their lines names the order's first.
-  explicit OrderColumns(const db::Query& q);
-  void fill(const db::Query& q, reports::OrderRec& r) const;
-  // 顧客名 is the caller's.
-  void fill(const db::Query& q, reports::InvoiceHeadRec& r) const;
-  std::int32_t orderNo(const db::Query& q) const;
-  double orderDate(const db::Query& q) const;
-  QString clientCode(const db::Query& q) const;
+    // The first columns of the name; a query of orders with their lines names the order's first.
+    explicit OrderColumns(const db::Query& q);
+    void fill(const db::Query& q, reports::OrderRec& r) const;
+    // 顧客名 is the caller's.
+    void fill(const db::Query& q, reports::InvoiceHeadRec& r) const;
+    std::int32_t orderNo(const db::Query& q) const;
+    double orderDate(const db::Query& q) const;
+    QString clientCode(const db::Query& q) const;
 
 private:
     template <class Rec> void fillOrder(const db::Query& q, Rec& r) const;
@@ -59,13 +59,13 @@ private:
 
 class LineColumns {
 public:
-  // The columns of the names from column from on.
-  explicit LineColumns(const db::Query& q, int from = 0);
-  void fill(const db::Query& q, reports::OrderLineRec& r) const;
-  // 商品名 is the caller's.
-  void fill(const db::Query& q, reports::InvoiceLineRec& r) const;
-  std::int32_t orderNo(const db::Query& q) const;
-  QString goodsCode(const db::Query& q) const;
+    // The columns of the names from column from on.
+    explicit LineColumns(const db::Query& q, int from = 0);
+    void fill(const db::Query& q, reports::OrderLineRec& r) const;
+    // 商品名 is the caller's.
+    void fill(const db::Query& q, reports::InvoiceLineRec& r) const;
+    std::int32_t orderNo(const db::Query& q) const;
+    QString goodsCode(const db::Query& q) const;
 
 private:
     template <class Rec> void fillLine(const db::Query& q, Rec& r) const;
@@ -76,7 +76,7 @@ private:
 // The rows of ListStore::ordersWithLines taken an order at a time: the order on its first row, then its
 // lines one after another.
 class OrderLineCursor {
-  public:
+public:
     explicit OrderLineCursor(db::Query q);
     const db::Query& query() const { return q_; }
     const OrderColumns& order() const { return order_; }
@@ -86,7 +86,7 @@ class OrderLineCursor {
     // Moves to the order's first line, then to each next; false after its last.
     bool nextLine();
 
-  private:
+private:
     bool advance();
 
     db::Query q_;
@@ -102,11 +102,11 @@ class OrderLineCursor {
 // statement of its own for every row cost more than the rows. A code without a master row reads as the
 // prefix and the code.
 class NameMemo {
-  public:
+public:
     NameMemo(db::Query q, QString prefix) : q_(std::move(q)), prefix_(std::move(prefix)) {}
     const QString& of(const QString& code);
 
-  private:
+private:
     db::Query q_;
     QString prefix_;
     core::CodeNames names_;

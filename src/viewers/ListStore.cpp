@@ -12,18 +12,12 @@ QString orderCondition(OrderSet set) {
     switch (set) {
     case OrderSet::All: return base;
     // An order whose payment date was cleared in the order grid holds Null: unpaid, as it shows.
-    case OrderSet::Paid:
-        return base + QStringLiteral(" AND IFNULL(o.入金日, 0) <> 0");
-    case OrderSet::Unpaid:
-        return base + QStringLiteral(" AND IFNULL(o.入金日, 0) = 0");
-    case OrderSet::Cancelled:
-        return base + QStringLiteral(" AND o.キャンセル = 'X'");
-    case OrderSet::Client:
-        return base + QStringLiteral(" AND o.顧客コード = ?");
-    case OrderSet::Employee:
-        return base + QStringLiteral(" AND o.社員コード = ?");
-    case OrderSet::One:
-        return base + QStringLiteral(" AND o.受注No = ?");
+    case OrderSet::Paid: return base + QStringLiteral(" AND IFNULL(o.入金日, 0) <> 0");
+    case OrderSet::Unpaid: return base + QStringLiteral(" AND IFNULL(o.入金日, 0) = 0");
+    case OrderSet::Cancelled: return base + QStringLiteral(" AND o.キャンセル = 'X'");
+    case OrderSet::Client: return base + QStringLiteral(" AND o.顧客コード = ?");
+    case OrderSet::Employee: return base + QStringLiteral(" AND o.社員コード = ?");
+    case OrderSet::One: return base + QStringLiteral(" AND o.受注No = ?");
     }
     return base;
 }
