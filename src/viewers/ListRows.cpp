@@ -220,14 +220,34 @@ bool OrderLineCursor::nextLine() {
 }
 
 const QString& NameMemo::of(const QString& code) {
-    auto it = names_.find(code);
-    if (it == names_.end()) {
-        q_.again({code});
-        it = names_.emplace(code, q_.next() ? q_.toText(0) : prefix_ + code).first;
-        while (q_.next()) {
-        }
+    const std::size_t hash = core::TextHash()(code);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].name >= 0; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.hash == hash && names_[std::size_t(s.name)].first == code)
+            return names_[std::size_t(s.name)].second;
     }
-    return it->second;
+    q_.again({code});
+    names_.emplace_back(code, q_.next() ? q_.toText(0) : prefix_ + code);
+    while (q_.next()) {
+    }
+    if (names_.size() * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.name >= 0)
+                enter(s.hash, s.name);
+    }
+    enter(hash, int(names_.size() - 1));
+    return names_.back().second;
+}
+
+void NameMemo::enter(std::size_t hash, int name) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].name >= 0)
+        i = (i + 1) & mask;
+    slots_[i] = {hash, name};
 }
 
 } // namespace viewers

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <vector>
 
 namespace viewers {
 
@@ -100,16 +101,24 @@ private:
 
 // The names of codes (ListStore::clientName, goodsName), each looked up once in a run: a look-up by a
 // statement of its own for every row cost more than the rows. A code without a master row reads as the
-// prefix and the code.
+// prefix and the code. The name given holds until the next look-up.
 class NameMemo {
 public:
     NameMemo(db::Query q, QString prefix) : q_(std::move(q)), prefix_(std::move(prefix)) {}
     const QString& of(const QString& code);
 
 private:
+    void enter(std::size_t hash, int name);
+
     db::Query q_;
     QString prefix_;
-    core::CodeNames names_;
+    // Open addressing on the code's hash, at most half full: a look-up touches one slot and its code.
+    struct Slot {
+        std::size_t hash;
+        int name; // into names_, -1 for a free slot
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1024, Slot{0, -1});
+    std::vector<std::pair<QString, QString>> names_; // code, name
 };
 
 } // namespace viewers
