@@ -1,9 +1,12 @@
 // The fourteen list builds, their tab exports and their windows on 20,000 and 100,000 orders (three lines
 // each), against the bare read and format of the same rows (gen/BareRead.h), measured in turns in one run:
-// time, the ratio, the peak memory and the longest stretch of a build without running events.
+// time (the thread's own), the ratio, the peak memory and the longest stretch of a build without running
+// events (on the clock).
 // VARNOX_BENCH_RUNS sets the runs per step (default 5). Arguments: order counts (default 20000 100000).
 // VARNOX_BENCH_LIST=frmVRecD runs one list; VARNOX_BENCH_GAPS=1 tells where the longest stretch was;
 // VARNOX_BENCH_KEEP=1 keeps the database; VARNOX_BENCH_STEP=window times the windows alone (for profiling).
+// Goals: every build within 2x the bare read, every window within 2.5x, each with 20 ms to spare for a small
+// list; the bench exits 1 when a list misses one (marked "over").
 #include "core/MainFrame.h"
 #include "gen/BareRead.h"
 #include "gen/BenchApp.h"
@@ -31,17 +34,23 @@ const char* const kWindows[14] = {"frmVComm", "frmVCli",  "frmVEmp",  "frmVRecG"
                                   "frmVInv",  "frmVInfA", "frmVInfM", "frmVInfC", "frmVInfS",
                                   "frmVCncl", "frmVLack", "frmVGetD", "frmVGetY"};
 
+// The goals against the bare read, and what a small list may take beyond them.
+constexpr double kBuildGoal = 2.0;
+constexpr double kWindowGoal = 2.5;
+constexpr double kAllowanceMs = 20;
+bool missed = false;
+
 // Runs of each step, taken in turns with the bare read so both see the same load; the best counts.
 int runs() {
     return qEnvironmentVariableIsSet("VARNOX_BENCH_RUNS") ? qEnvironmentVariableIntValue("VARNOX_BENCH_RUNS")
                                                           : 5;
 }
 
+// In time the thread ran (benchgen::ThreadClock), so that other programs' load counts on neither side.
 double timeMs(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
+    const auto t0 = benchgen::ThreadClock::now();
     f();
-    return double(t.nsecsElapsed()) / 1e6;
+    return std::chrono::duration<double, std::milli>(benchgen::ThreadClock::now() - t0).count();
 }
 
 // Peak resident memory since the last reset, and the reset (Linux: writing 5 to clear_refs).
@@ -120,12 +129,12 @@ Measure measureWindow(core::AppState& s, const viewers::ListMember& m, bool peak
     Measure out;
     if (peak) resetPeak();
     const long before = residentKb("VmRSS:");
-    QElapsedTimer t;
-    t.start();
     ++s.gOpenDataCount;
-    auto* w = new viewers::ListWindow(s, m);
-    w->show();
-    out.ms = double(t.nsecsElapsed()) / 1e6;
+    viewers::ListWindow* w = nullptr;
+    out.ms = timeMs([&] {
+        w = new viewers::ListWindow(s, m);
+        w->show();
+    });
     out.count = w->loaded() ? 1 : 0;
     if (peak) out.peakMb = (residentKb("VmHWM:") - before) / 1024;
     delete w;
@@ -155,6 +164,8 @@ void runAt(int orders) {
     std::printf("%-10s %9s %8s %9s %9s %6s %8s %7s %9s %8s %6s %9s %6s %9s\n", "list", "records", "read ms",
                 "bare ms", "build ms", "ratio", "peak MB", "gap ms", "tab ms", "tab MB", "ratio", "window ms",
                 "ratio", "window MB");
+    std::printf("  (goals: build <= %.1fx, window <= %.1fx the bare read + %.0f ms)\n", kBuildGoal,
+                kWindowGoal, kAllowanceMs);
     const QString tabFile = dir.filePath(QStringLiteral("tab.txt"));
     const QByteArray only = qgetenv("VARNOX_BENCH_LIST"); // one list, for profiling
     for (int kind = 1; kind <= 14; ++kind) {
@@ -180,9 +191,12 @@ void runAt(int orders) {
         windowPeak = measureWindow(s, m, true).peakMb;
         const long peak = buildPeak(s, m);
         const long tabMb = tabPeak(s, m, tabFile);
-        std::printf("%-10s %9d %8.1f %9.1f %9.1f %6.2f %8ld %7.1f %9.1f %8ld %6.2f %9.1f %6.2f %9ld\n",
+        const bool over = (!windowOnly && build > bare * kBuildGoal + kAllowanceMs) ||
+                          (!windowOnly && shown > bare * kWindowGoal + kAllowanceMs);
+        missed = missed || over;
+        std::printf("%-10s %9d %8.1f %9.1f %9.1f %6.2f %8ld %7.1f %9.1f %8ld %6.2f %9.1f %6.2f %9ld%s\n",
                     window, b.count, read, bare, build, build / bare, peak, b.maxGapMs, tab, tabMb,
-                    tab / bare, shown, shown / bare, windowPeak);
+                    tab / bare, shown, shown / bare, windowPeak, over ? "  over" : "");
         std::fflush(stdout);
     }
 }
@@ -197,5 +211,6 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {20000, 100000};
     for (int n : sizes)
         runAt(n);
-    return 0;
+    if (missed) std::printf("\nsome list is over its goal\n");
+    return missed ? 1 : 0;
 }

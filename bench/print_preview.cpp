@@ -4,8 +4,10 @@
 // the print to PDF against a plain QPdfWriter/QPainter loop that draws the same texts at the same places
 // in the same font, and the ratio of the two. Steps run in turns, best of VARNOX_BENCH_RUNS (3) previews
 // and VARNOX_BENCH_PRINT_RUNS (2) prints. Memory is the process's highest resident size in the first run
-// of a step. An argument gives one number of orders instead of the two; VARNOX_BENCH_ONLY=preview|print
-// and VARNOX_BENCH_REPORT=kind[,kind...] narrow the run.
+// of a step. Arguments give the numbers of orders instead of the two; VARNOX_BENCH_ONLY=preview|print
+// and VARNOX_BENCH_REPORT=kind[,kind...] narrow the run. Times are the bench thread's own. Goal: every
+// preview's build, and its window up to page 1, within 2x the bare read, with 20 ms to spare for a small
+// report (100 ms for the window, made and shown); the bench exits 1 when one misses it (marked "over").
 #include "gen/BareRead.h"
 #include "gen/BenchApp.h"
 #include "gen/DataGen.h"
@@ -36,7 +38,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = benchgen::ThreadClock; // the machine is shared: the time the bench's thread ran
 
 double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -105,6 +107,10 @@ double plainWriter(const print::RecordingTarget& doc, const QString& file) {
     return since(t0);
 }
 
+constexpr double kPreviewGoal = 2.0;
+constexpr double kAllowanceSeconds = 0.020;
+constexpr double kWindowAllowanceSeconds = 0.100; // the window itself, made and shown
+
 int pdfPages(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -145,7 +151,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toLocal8Bit());
     QList<int> sizes{20000, 100000};
-    if (argc > 1) sizes = {QString::fromLocal8Bit(argv[1]).toInt()};
+    if (argc > 1) sizes.clear();
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
     const int previewRuns = runs("VARNOX_BENCH_RUNS", 3);
     const int printRuns = runs("VARNOX_BENCH_PRINT_RUNS", 2);
     const QByteArray only = qgetenv("VARNOX_BENCH_ONLY"); // "preview" or "print"
@@ -154,6 +162,7 @@ int main(int argc, char** argv) {
         if (k.toInt() > 0)
             onlyKinds << k.toInt();
 
+    bool missed = false;
     printing::printHooks().showProgress = false;
     printing::printHooks().wait = [](double) {};
 
@@ -176,9 +185,9 @@ int main(int argc, char** argv) {
         s.gInvFooterOn = core::kTrue;
         s.gPrintMode = core::kTrue;
 
-        std::printf("%-18s | %7s %8s %8s %6s %8s %8s %8s %8s | %8s %8s %6s %8s %6s\n", "report", "pages",
-                    "bare s", "build s", "ratio", "peak MB", "page1 ms", "last ms", "window s", "print s",
-                    "plain s", "ratio", "peak MB", "pages");
+        std::printf("%-18s | %7s %8s %8s %6s %8s %8s %8s %8s %6s | %8s %8s %6s %8s %6s\n", "report", "pages",
+                    "bare s", "build s", "ratio", "peak MB", "page1 ms", "last ms", "window s", "ratio",
+                    "print s", "plain s", "ratio", "peak MB", "pages");
         for (int kind = 1; kind <= reports::kReportCount; ++kind) {
             if (!onlyKinds.isEmpty() && !onlyKinds.contains(kind)) continue;
             const QString name = reports::ReportName(kind);
@@ -280,11 +289,17 @@ int main(int argc, char** argv) {
                 buildSeconds = 0;
             if (printSeconds > 1e29)
                 printSeconds = plainSeconds = 0;
-            std::printf(
-                "%-18s | %7d %8.3f %8.3f %6.2f %8.0f %8.1f %8.1f %8.2f | %8.2f %8.2f %6.2f %8.0f %6d\n",
-                name.toUtf8().constData(), previewPages, bare, buildSeconds, bare > 0 ? buildSeconds / bare : 0.0, previewPeak,
-                firstMs, lastMs, windowSeconds, printSeconds, plainSeconds,
-                plainSeconds > 0 ? printSeconds / plainSeconds : 0.0, printPeak, printedPages);
+            const bool over =
+                only != "print" && (buildSeconds > bare * kPreviewGoal + kAllowanceSeconds ||
+                                    windowSeconds > bare * kPreviewGoal + kWindowAllowanceSeconds);
+            missed = missed || over;
+            std::printf("%-18s | %7d %8.3f %8.3f %6.2f %8.0f %8.1f %8.1f %8.2f %6.2f | %8.2f %8.2f %6.2f "
+                        "%8.0f %6d%s\n",
+                        name.toUtf8().constData(), previewPages, bare, buildSeconds,
+                        bare > 0 ? buildSeconds / bare : 0.0, previewPeak, firstMs, lastMs, windowSeconds,
+                        bare > 0 ? windowSeconds / bare : 0.0, printSeconds, plainSeconds,
+                        plainSeconds > 0 ? printSeconds / plainSeconds : 0.0, printPeak, printedPages,
+                        over ? "  over" : "");
             std::fflush(stdout);
         }
         if (!messages.texts().isEmpty())
@@ -292,5 +307,6 @@ int main(int argc, char** argv) {
         messages.clear();
     }
     ui::setMessageService(nullptr);
-    return 0;
+    if (missed) std::printf("\nsome preview is over its goal\n");
+    return missed ? 1 : 0;
 }

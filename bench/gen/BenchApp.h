@@ -6,8 +6,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 namespace benchgen {
+
+// The time the calling thread has run. The machine is shared with other builds: a step the scheduler
+// holds back would count their work as ours, and the bare read beside it would not.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(rep(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 // The fastest of runs calls of f, in ms. The VM's speed wanders by a third from one second to the
 // next: the best run is the figure that compares.

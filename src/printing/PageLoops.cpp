@@ -300,9 +300,9 @@ int orderDetailPages(const PageSpec& spec, PrintJob& job, ReportState& rs, print
 int invoicePages(PrintJob& job, ReportState& rs, print::RenderTarget& target, PageContext& ctx) {
     core::AppState& app = rs.app;
     OrdersWithLines& orders = ordersOf(job);
-    if (job.clientNames.isEmpty())
+    if (job.clientNames.empty())
         job.clientNames = namesOf(job.clients, QStringLiteral("顧客コード"), QStringLiteral("顧客名"));
-    if (job.goodsNames.isEmpty())
+    if (job.goodsNames.empty())
         job.goodsNames = namesOf(job.goods, QStringLiteral("商品コード"), QStringLiteral("商品名"));
     const int capacity = job.pageCapacity;
     const bool footer = app.gInvFooterOn != 0;
@@ -329,9 +329,8 @@ int invoicePages(PrintJob& job, ReportState& rs, print::RenderTarget& target, Pa
         int onPage = 0;
         int invoicePage = 0;
         const QString clientCode = orders.value(QStringLiteral("顧客コード")).toString();
-        const auto client = job.clientNames.constFind(clientCode);
         const QString clientName =
-            client == job.clientNames.cend() ? QStringLiteral("顧客コード=") + clientCode : *client;
+            core::nameOrCode(job.clientNames, clientCode, QStringLiteral("顧客コード="));
         rs.gRecInvHead = invoiceHeadRecFrom(orders.fields(), clientName);
         RenderHeaderInv(rs, target, kNoSep, true);
         ++job.recordCount;
@@ -360,8 +359,8 @@ int invoicePages(PrintJob& job, ReportState& rs, print::RenderTarget& target, Pa
                 ++app.gProgressCount;
             }
             const QString goodsCode = orders.line(line, QStringLiteral("商品コード")).toString();
-            const auto goods = job.goodsNames.constFind(goodsCode);
-            const QString goodsName = goods == job.goodsNames.cend() ? QStringLiteral("商品コード=") + goodsCode : *goods;
+            const QString goodsName =
+                core::nameOrCode(job.goodsNames, goodsCode, QStringLiteral("商品コード="));
             rs.gRecInvLine = invoiceLineRecFrom(orders.lineFields(line), goodsName);
             RenderDataInv(rs, target, kNoSep, true);
             ++job.recordCount;

@@ -2,6 +2,7 @@
 // reads afterwards, and the table snapshots the page loop prints from.
 #pragma once
 
+#include "core/MasterNames.h"
 #include "db/KeptConnection.h"
 #include "printing/ReportRows.h"
 #include "printing/TableSnapshot.h"
@@ -35,8 +36,8 @@ struct PrintJob {
     std::unique_ptr<db::KeptConnection> database;
     std::unique_ptr<Rows> rows;                      // a table report's table, an order list's orders
     std::unique_ptr<OrdersWithLines> ordersAndLines; // reports of orders with their lines
-    QHash<QString, QString> clientNames;             // the invoice's names by code
-    QHash<QString, QString> goodsNames;
+    core::CodeNames clientNames;                     // the invoice's names by code
+    core::CodeNames goodsNames;
 
     // Rows held in memory instead (tests); read when the readers above are not set.
     TableSnapshot table;

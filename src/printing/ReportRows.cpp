@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace printing {
 
@@ -78,12 +79,11 @@ public:
     ColumnIndex() = default;
     ColumnIndex(const db::Query& q, int from, int to) {
         for (int i = from; i < to; ++i)
-            if (!byName_.contains(q.columnName(i)))
-                byName_.insert(q.columnName(i), i);
+            byName_.try_emplace(q.columnName(i), i);
     }
     int of(const QString& name) const {
         if (name.data_ptr().isMutable()) // text that may be freed and reused
-            return byName_.value(name, -1);
+            return column(name);
         // Open addressing on the address; a table kept at most half full.
         std::size_t slot = (reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % kSlots;
         for (;; slot = (slot + 1) % kSlots) {
@@ -93,7 +93,7 @@ public:
             if (!s.text)
                 break;
         }
-        const int column = byName_.value(name, -1);
+        const int column = this->column(name);
         if (used_ < kSlots / 2) {
             seen_[slot] = {name.constData(), name.size(), column};
             ++used_;
@@ -108,7 +108,11 @@ private:
         int column = -1;
     };
     static constexpr std::size_t kSlots = 64;
-    QHash<QString, int> byName_;
+    int column(const QString& name) const {
+        const auto it = byName_.find(name);
+        return it == byName_.end() ? -1 : it->second;
+    }
+    std::unordered_map<QString, int, core::TextHash> byName_;
     mutable std::array<Seen, kSlots> seen_{};
     mutable std::size_t used_ = 0;
 };
@@ -201,12 +205,11 @@ std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const cha
     return std::make_unique<QueryOrders>(db, where);
 }
 
-QHash<QString, QString> namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField) {
-    QHash<QString, QString> names;
+core::CodeNames namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField) {
+    core::CodeNames names;
     for (int i = 0; i < table.size(); ++i) {
         const QVariant code = table.value(i, codeField);
-        if (!code.isNull() && !names.contains(code.toString()))
-            names.insert(code.toString(), table.value(i, nameField).toString());
+        if (!code.isNull()) names.try_emplace(code.toString(), table.value(i, nameField).toString());
     }
     return names;
 }

@@ -3,6 +3,7 @@
 // forms take snapshots (tests, and callers that already hold rows).
 #pragma once
 
+#include "core/MasterNames.h"
 #include "printing/TableSnapshot.h"
 #include "reports/Records.h"
 
@@ -51,7 +52,7 @@ std::unique_ptr<OrdersWithLines> ordersWithLinesOf(const TableSnapshot& orders, 
 std::unique_ptr<Rows> readRows(db::Database& db, const QString& table, const char* where = nullptr);
 std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const char* where = nullptr);
 // Code -> name of the first row with each code, in table order (the invoice's client and goods names).
-QHash<QString, QString> namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField);
+core::CodeNames namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField);
 // Rows of a table, its seed row counted.
 qint64 countRows(db::Database& db, const QString& table);
 

@@ -301,7 +301,7 @@ public:
                 } else {
                     const qsizetype at = pending_.size();
                     pending_ += t.str(row, col);
-                    place(at, text::displayWidth(t.str(row, col)));
+                    if (toDevice_) place(at, text::displayWidth(t.str(row, col)));
                 }
                 break;
             case kTokSpace:
@@ -384,8 +384,6 @@ private:
 
     // A heading or a field put on the pending line: on a device it is drawn at its column of the layout.
     void place(qsizetype at, int cells) {
-        if (!toDevice_)
-            return;
         pieces_.push_back({at, pending_.size(), column_, cells});
         column_ += cells;
     }
@@ -453,8 +451,10 @@ private:
                                                                       : target_.scaleWidth() - width;
         }
         const double y = target_.currentY();
+        QString& text = rs_.wordBuffer; // a new text for each word cost more than drawing it
         for (const Word& w : words) {
-            const QString text = pending_.mid(w.from, w.size);
+            text.resize(0);
+            text.append(QStringView(pending_).sliced(w.from, w.size));
             target_.setCurrentX(x0 + w.cell * cell - (w.right ? target_.textWidth(text) : 0));
             target_.setCurrentY(y);
             target_.print(text);
@@ -517,7 +517,9 @@ private:
         if (def_.fields(rs_, field_, f)) {
             const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
-            place(at, f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
+            if (toDevice_) // a text target keeps no places: their cells are not counted for it
+                place(at,
+                      f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
         }
         ++field_;
     }

@@ -28,6 +28,7 @@ struct ReportState {
 
     // Working room of the renderers, kept between calls so a line costs no allocation.
     QString pendingBuffer;
+    QString wordBuffer;
 
     GoodsRec gRecComm;
     ClientRec gRecCli;

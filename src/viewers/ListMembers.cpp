@@ -181,16 +181,14 @@ void walkGetY(ListRun& run) {
 // The lines of the orders in the period, of one goods code when one was given; no line for an order itself.
 void walkInfM(ListRun& run) {
     const QString code = run.condCode();
-    db::Query orders = run.store().orders(OrderSet::All);
-    const OrderColumns order(orders);
-    LineCursor lines(run.store().linesOfOrder());
+    OrderLineCursor rows(run.store().ordersWithLines(OrderSet::All));
     OrderLineRec& rec = run.rs.gRecInfM;
     run.expectRows(ListTable::Orders);
-    while (orders.next()) {
+    while (rows.nextOrder()) {
         run.rowDone(); // the lines of the order before
-        if (!run.inPeriod(order.orderDate(orders))) continue;
-        for (bool more = lines.seek(order.orderNo(orders)); more; more = lines.next()) {
-            lines.columns().fill(lines.query(), rec);
+        if (!run.inPeriod(rows.order().orderDate(rows.query()))) continue;
+        while (rows.nextLine()) {
+            rows.line().fill(rows.query(), rec);
             if (!code.isEmpty() && rec.商品コード != code)
                 continue;
             run.list(RenderDataInfM, [&](QString& out) { tabLine(rec, out); });
@@ -203,28 +201,26 @@ void walkInfM(ListRun& run) {
 template <OrderRec ReportState::*orderBuf, OrderLineRec ReportState::*lineBuf, Renderer header, Renderer header2,
           Renderer data, Renderer data2, OrderSet set>
 void walkTwoLevel(ListRun& run) {
-    db::Query orders = run.store().orders(set);
-    const OrderColumns order(orders);
-    LineCursor lines(run.store().linesOfOrder());
+    OrderLineCursor rows(run.store().ordersWithLines(set));
     OrderRec& o = run.rs.*orderBuf;
     OrderLineRec& l = run.rs.*lineBuf;
     run.render(header);
     run.render(header2);
     run.expectRows(ListTable::Orders);
-    while (orders.next()) {
+    while (rows.nextOrder()) {
         run.rowDone(); // the order before with its lines
-        order.fill(orders, o);
+        rows.order().fill(rows.query(), o);
         if (!run.inPeriod(o.受注日付))
             continue;
         run.flush();
         run.list(data, [&](QString& out) { tabOrder(o, out); });
         bool first = true;
-        for (bool more = lines.seek(o.受注No); more; more = lines.next()) {
+        while (rows.nextLine()) {
             if (first) {
                 run.flush();
                 first = false;
             }
-            lines.columns().fill(lines.query(), l);
+            rows.line().fill(rows.query(), l);
             run.list(data2, [&](QString& out) { tabLine(l, out); });
         }
     }
@@ -243,42 +239,32 @@ void prologueInv(ListRun& run) {
 }
 
 // Each invoice after an empty line: its header, an empty line and its lines when it has any, its footer.
-// The client and goods names are read by their codes' indexes with the order that shows them.
+// The client and goods names are read by their codes' indexes, each code's once in a build.
 void walkInv(ListRun& run) {
     const std::int32_t scope = run.app.gInvViewScope;
     const OrderSet set = scope == 0 ? OrderSet::Unpaid : scope == 1 ? OrderSet::All : OrderSet::One;
-    db::Query orders = run.store().orders(set, {}, run.app.gInvViewOrderNo);
-    const OrderColumns order(orders);
+    OrderLineCursor rows(run.store().ordersWithLines(set, {}, run.app.gInvViewOrderNo));
+    const db::Query& q = rows.query();
     InvoiceHeadRec& h = run.rs.gRecInvHead;
     InvoiceLineRec& l = run.rs.gRecInvLine;
     const bool taxPerLine = core::isSet(run.app.gCompany.TaxPerLine);
-    const QString clientPrefix = QStringLiteral("顧客コード=");
-    const QString goodsPrefix = QStringLiteral("商品コード=");
-    db::Query clientName = run.store().clientName();
-    db::Query goodsName = run.store().goodsName();
-    const auto nameOf = [](db::Query& q, const QString& code, const QString& prefix) {
-        q.again({code});
-        const QString name = q.next() ? q.toText(0) : prefix + code;
-        while (q.next()) {
-        }
-        return name;
-    };
-    LineCursor lines(run.store().linesOfOrder());
+    NameMemo clients(run.store().clientName(), QStringLiteral("顧客コード="));
+    NameMemo goods(run.store().goodsName(), QStringLiteral("商品コード="));
     run.expectRows(ListTable::Orders);
-    while (orders.next()) {
+    while (rows.nextOrder()) {
         run.rowDone(); // the invoice before
-        order.fill(orders, h);
-        h.顧客名 = nameOf(clientName, h.顧客コード, clientPrefix);
+        rows.order().fill(q, h);
+        h.顧客名 = clients.of(h.顧客コード);
         run.flush();
         run.list(RenderHeaderInv, [&](QString& out) { tabInvoiceHead(h, out); });
         bool first = true;
-        for (bool more = lines.seek(h.受注No); more; more = lines.next()) {
+        while (rows.nextLine()) {
             if (first) {
                 run.flush();
                 first = false;
             }
-            lines.columns().fill(lines.query(), l);
-            l.商品名 = nameOf(goodsName, l.商品コード, goodsPrefix);
+            rows.line().fill(q, l);
+            l.商品名 = goods.of(l.商品コード);
             run.list(RenderDataInv, [&](QString& out) { tabInvoiceLine(l, taxPerLine, out); });
         }
         run.listUnchanging(RenderFooterInv);

@@ -1,5 +1,7 @@
 #include "viewers/ListRows.h"
 
+#include <stdexcept>
+
 namespace viewers {
 
 using namespace reports;
@@ -8,8 +10,9 @@ namespace {
 
 class Names {
 public:
-    explicit Names(const db::Query& q) {
-        for (int i = 0; i < q.columnCount(); ++i)
+    // The first column of each name from column from on.
+    explicit Names(const db::Query& q, int from = 0) {
+        for (int i = q.columnCount() - 1; i >= from; --i)
             columns_.insert(q.columnName(i), i);
     }
     int operator()(const char* name) const { return columns_.value(QString::fromUtf8(name), -1); }
@@ -31,7 +34,12 @@ void textInto(const db::Query& q, int i, QString& field) {
         q.readText(i, field);
 }
 // A Null mark is no cancellation.
-QString cancelAt(const db::Query& q, int i) { return i < 0 || q.isNull(i) ? QStringLiteral(" ") : q.toText(i); }
+void cancelInto(const db::Query& q, int i, QString& mark) {
+    if (i < 0 || q.isNull(i))
+        mark = QStringLiteral(" ");
+    else
+        q.readText(i, mark);
+}
 // FAX and E-Mail: one blank for Null or empty.
 QString blankAt(const db::Query& q, int i) {
     QString s = textAt(q, i);
@@ -134,7 +142,7 @@ template <class Rec> void OrderColumns::fillOrder(const db::Query& q, Rec& r) co
     r.原価 = moneyAt(q, cost_);
     r.受注日付 = doubleAt(q, date_);
     r.入金日 = doubleAt(q, paid_);
-    r.キャンセル = cancelAt(q, cancel_);
+    cancelInto(q, cancel_, r.キャンセル);
 }
 
 void OrderColumns::fill(const db::Query& q, OrderRec& r) const { fillOrder(q, r); }
@@ -144,8 +152,8 @@ std::int32_t OrderColumns::orderNo(const db::Query& q) const { return longAt(q, 
 double OrderColumns::orderDate(const db::Query& q) const { return doubleAt(q, date_); }
 QString OrderColumns::clientCode(const db::Query& q) const { return textAt(q, client_); }
 
-LineColumns::LineColumns(const db::Query& q) {
-    const Names n(q);
+LineColumns::LineColumns(const db::Query& q, int from) {
+    const Names n(q, from);
     no_ = n("個別No");
     order_ = n("受注No");
     goods_ = n("商品コード");
@@ -169,7 +177,7 @@ template <class Rec> void LineColumns::fillLine(const db::Query& q, Rec& r) cons
     r.個別原価 = moneyAt(q, cost_);
     r.個別販売価格 = moneyAt(q, price_);
     r.個別消費税 = moneyAt(q, tax_);
-    r.キャンセル = cancelAt(q, cancel_);
+    cancelInto(q, cancel_, r.キャンセル);
 }
 
 void LineColumns::fill(const db::Query& q, OrderLineRec& r) const { fillLine(q, r); }
@@ -178,13 +186,68 @@ void LineColumns::fill(const db::Query& q, InvoiceLineRec& r) const { fillLine(q
 std::int32_t LineColumns::orderNo(const db::Query& q) const { return longAt(q, order_); }
 QString LineColumns::goodsCode(const db::Query& q) const { return textAt(q, goods_); }
 
-LineCursor::LineCursor(db::Query q) : q_(std::move(q)), cols_(q_) {}
+namespace {
+int markerOf(const db::Query& q) {
+    const int marker = Names(q)("明細");
+    if (marker < 0) throw std::logic_error("no line marker in the orders with their lines");
+    return marker;
+}
+} // namespace
 
-bool LineCursor::seek(std::int32_t orderNo) {
-    q_.again({orderNo});
-    return q_.next();
+OrderLineCursor::OrderLineCursor(db::Query q)
+    : q_(std::move(q)), marker_(markerOf(q_)), order_(q_), line_(q_, marker_ + 1) {}
+
+bool OrderLineCursor::advance() {
+    pending_ = q_.next();
+    onLine_ = false;
+    return pending_;
 }
 
-bool LineCursor::next() { return q_.next(); }
+bool OrderLineCursor::nextOrder() {
+    if (!pending_ && !advance()) return false;
+    while (onLine_ || (current_ != 0 && order_.orderNo(q_) == current_)) {
+        if (!advance()) return false;
+    }
+    current_ = order_.orderNo(q_);
+    return true;
+}
+
+bool OrderLineCursor::nextLine() {
+    if (onLine_ && !advance()) return false;
+    if (!pending_ || order_.orderNo(q_) != current_ || q_.isNull(marker_)) return false;
+    onLine_ = true;
+    return true;
+}
+
+const QString& NameMemo::of(const QString& code) {
+    const std::size_t hash = core::TextHash()(code);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].name >= 0; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.hash == hash && names_[std::size_t(s.name)].first == code)
+            return names_[std::size_t(s.name)].second;
+    }
+    q_.again({code});
+    names_.emplace_back(code, q_.next() ? q_.toText(0) : prefix_ + code);
+    while (q_.next()) {
+    }
+    if (names_.size() * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.name >= 0)
+                enter(s.hash, s.name);
+    }
+    enter(hash, int(names_.size() - 1));
+    return names_.back().second;
+}
+
+void NameMemo::enter(std::size_t hash, int name) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].name >= 0)
+        i = (i + 1) & mask;
+    slots_[i] = {hash, name};
+}
 
 } // namespace viewers

@@ -2,11 +2,13 @@
 // found once per query from its column names. A column the query lacks reads as Null.
 #pragma once
 
+#include "core/MasterNames.h"
 #include "db/Database.h"
 #include "reports/Records.h"
 
 #include <QHash>
 #include <QString>
+#include <vector>
 
 namespace viewers {
 
@@ -41,6 +43,7 @@ private:
 
 class OrderColumns {
 public:
+    // The first columns of the name; a query of orders with their lines names the order's first.
     explicit OrderColumns(const db::Query& q);
     void fill(const db::Query& q, reports::OrderRec& r) const;
     // 顧客名 is the caller's.
@@ -57,7 +60,8 @@ private:
 
 class LineColumns {
 public:
-    explicit LineColumns(const db::Query& q);
+    // The columns of the names from column from on.
+    explicit LineColumns(const db::Query& q, int from = 0);
     void fill(const db::Query& q, reports::OrderLineRec& r) const;
     // 商品名 is the caller's.
     void fill(const db::Query& q, reports::InvoiceLineRec& r) const;
@@ -70,21 +74,51 @@ private:
     int no_, order_, goods_, qty_, list_, part_, cost_, price_, tax_, cancel_;
 };
 
-// The lines of one order after another (ListStore::linesOfOrder), each read by the order's number while the
-// order's own row is being read: the order is shown whole, as one save left it.
-class LineCursor {
+// The rows of ListStore::ordersWithLines taken an order at a time: the order on its first row, then its
+// lines one after another.
+class OrderLineCursor {
 public:
-    explicit LineCursor(db::Query q);
+    explicit OrderLineCursor(db::Query q);
     const db::Query& query() const { return q_; }
-    const LineColumns& columns() const { return cols_; }
-    // Moves to the first line of the order; false when it has none.
-    bool seek(std::int32_t orderNo);
-    // Moves to the order's next line; false after its last.
-    bool next();
+    const OrderColumns& order() const { return order_; }
+    const LineColumns& line() const { return line_; }
+    // Moves to the next order, past the lines of this one not yet read; false after the last.
+    bool nextOrder();
+    // Moves to the order's first line, then to each next; false after its last.
+    bool nextLine();
 
 private:
+    bool advance();
+
     db::Query q_;
-    LineColumns cols_;
+    int marker_;
+    OrderColumns order_;
+    LineColumns line_;
+    bool pending_ = false; // the query stands on a row not yet taken
+    bool onLine_ = false;  // the current row's line was handed on
+    std::int32_t current_ = 0;
+};
+
+// The names of codes (ListStore::clientName, goodsName), each looked up once in a run: a look-up by a
+// statement of its own for every row cost more than the rows. A code without a master row reads as the
+// prefix and the code. The name given holds until the next look-up.
+class NameMemo {
+public:
+    NameMemo(db::Query q, QString prefix) : q_(std::move(q)), prefix_(std::move(prefix)) {}
+    const QString& of(const QString& code);
+
+private:
+    void enter(std::size_t hash, int name);
+
+    db::Query q_;
+    QString prefix_;
+    // Open addressing on the code's hash, at most half full: a look-up touches one slot and its code.
+    struct Slot {
+        std::size_t hash;
+        int name; // into names_, -1 for a free slot
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1024, Slot{0, -1});
+    std::vector<std::pair<QString, QString>> names_; // code, name
 };
 
 } // namespace viewers

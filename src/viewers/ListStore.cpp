@@ -6,17 +6,18 @@ namespace viewers {
 
 namespace {
 
+// On the orders named o; the lines joined to them share some of their field names.
 QString orderCondition(OrderSet set) {
-    const QString base = QStringLiteral("受注No <> 0 AND ") + core::kNotPendingOrder;
+    const QString base = QStringLiteral("o.受注No <> 0 AND ") + core::kNotPendingOrder;
     switch (set) {
     case OrderSet::All: return base;
     // An order whose payment date was cleared in the order grid holds Null: unpaid, as it shows.
-    case OrderSet::Paid: return base + QStringLiteral(" AND IFNULL(入金日, 0) <> 0");
-    case OrderSet::Unpaid: return base + QStringLiteral(" AND IFNULL(入金日, 0) = 0");
-    case OrderSet::Cancelled: return base + QStringLiteral(" AND キャンセル = 'X'");
-    case OrderSet::Client: return base + QStringLiteral(" AND 顧客コード = ?");
-    case OrderSet::Employee: return base + QStringLiteral(" AND 社員コード = ?");
-    case OrderSet::One: return base + QStringLiteral(" AND 受注No = ?");
+    case OrderSet::Paid: return base + QStringLiteral(" AND IFNULL(o.入金日, 0) <> 0");
+    case OrderSet::Unpaid: return base + QStringLiteral(" AND IFNULL(o.入金日, 0) = 0");
+    case OrderSet::Cancelled: return base + QStringLiteral(" AND o.キャンセル = 'X'");
+    case OrderSet::Client: return base + QStringLiteral(" AND o.顧客コード = ?");
+    case OrderSet::Employee: return base + QStringLiteral(" AND o.社員コード = ?");
+    case OrderSet::One: return base + QStringLiteral(" AND o.受注No = ?");
     }
     return base;
 }
@@ -68,8 +69,15 @@ db::Query ListStore::orderLines() {
                    QStringLiteral("受注No"));
 }
 
-db::Query ListStore::linesOfOrder() {
-    return db_->query(QStringLiteral("SELECT * FROM 受注個別データ WHERE 受注No = ? ORDER BY 個別No"), {0});
+// One statement for the orders and their lines: a look-up of each order's lines by a statement of its own
+// cost more than the rows it read.
+db::Query ListStore::ordersWithLines(OrderSet set, const QString& code, std::int32_t orderNo) {
+    return db_->queryInSteps(
+        QStringLiteral(
+            "SELECT o.*, l.rowid AS 明細, l.* FROM 受注データ AS o LEFT JOIN 受注個別データ AS l ON "
+            "l.受注No = o.受注No WHERE ") +
+            orderCondition(set) + QStringLiteral(" AND o.受注No > ? ORDER BY o.受注No, l.個別No"),
+        orderParams(set, code, orderNo), {QStringLiteral("受注No")}, QStringLiteral("受注No"));
 }
 
 qint64 ListStore::rowCount(ListTable table) {

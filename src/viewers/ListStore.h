@@ -37,9 +37,11 @@ public:
     db::Query orders(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0);
     // Every order line except those of order 0, in line-number order.
     db::Query orderLines();
-    // The lines of one order in line-number order, the order's number given by again({orderNo}): read
-    // while the order's row is, they are the lines of the order as that row shows it.
-    db::Query linesOfOrder();
+    // The orders of the set, each followed by its lines in line-number order: one row per line, or one
+    // with the line's fields Null for an order without lines. The order's fields come first, then 明細
+    // (the line's row number, Null for no line) and the line's fields. Read in steps that end only between
+    // orders, an order comes whole, as one save left it.
+    db::Query ordersWithLines(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0);
 
     // Rows of the table, its seed row counted: a quick upper bound of the rows a list goes through.
     qint64 rowCount(ListTable table);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <map>
@@ -289,6 +290,12 @@ QString Query::toText(int i) const {
 void Query::readText(int i, QString& into) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_.get(), i));
     const int bytes = sqlite3_column_bytes(st_.get(), i);
+    // Codes and marks are ASCII: those widen as they are, without a decoder.
+    if (bytes <= 64 && std::all_of(text, text + bytes, [](char c) { return (c & 0x80) == 0; })) {
+        into.resize(bytes);
+        std::copy(text, text + bytes, reinterpret_cast<char16_t*>(into.data()));
+        return;
+    }
     // As fromUtf8 decodes: a byte order mark is kept, a broken sequence becomes a replacement character.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     into.resize(utf8.requiredSpace(bytes));

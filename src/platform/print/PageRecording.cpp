@@ -47,6 +47,51 @@ std::size_t sampledHash(QStringView text) {
 
 } // namespace
 
+const std::uint32_t* PageRecording::TextIndex::find(std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.generation != generation_)
+            return nullptr;
+        if (s.hash == hash)
+            return &s.op;
+    }
+}
+
+void PageRecording::TextIndex::insert(std::size_t hash, std::uint32_t op) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0});
+        old.swap(slots_);
+        const std::uint32_t was = generation_;
+        generation_ = 1;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.generation == was)
+                insert(s.hash, s.op);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.generation != generation_) {
+            s = {hash, op, generation_};
+            ++used_;
+            return;
+        }
+        if (s.hash == hash) {
+            s.op = op;
+            return;
+        }
+    }
+}
+
+void PageRecording::TextIndex::clear() {
+    used_ = 0;
+    if (++generation_ == 0) { // after four thousand million pages the old marks could come back
+        std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});
+        generation_ = 1;
+    }
+}
+
 PageRecording::PageRecording(double widthTwips, double heightTwips, int dpi)
     : metricsDevice_(metricsImage(dpi)), metrics_(&metricsDevice_), width_(widthTwips), height_(heightTwips) {
 }
@@ -70,9 +115,9 @@ constexpr std::uint32_t kLengthBits = 0x3FFFFFFFu;
 
 PageRecording::Span PageRecording::store(QStringView text) {
     const std::size_t hash = sampledHash(text);
-    for (QHash<std::size_t, std::uint32_t>* page : {&thisPage_, &pageBefore_}) {
-        if (auto it = page->constFind(hash); it != page->cend()) {
-            const Op& op = ops_[*it];
+    for (const TextIndex* page : {&thisPage_, &pageBefore_}) {
+        if (const std::uint32_t* at = page->find(hash)) {
+            const Op& op = ops_[*at];
             if (holds(op, text)) {
                 thisPage_.insert(hash, std::uint32_t(ops_.size()));
                 return {op.offset, op.length};
@@ -145,7 +190,7 @@ void PageRecording::print(const QString& text) {
 
 bool PageRecording::newPage() {
     pageStarts_.push_back(ops_.size());
-    pageBefore_.swap(thisPage_);
+    std::swap(pageBefore_, thisPage_);
     thisPage_.clear();
     x_ = 0;
     y_ = 0;

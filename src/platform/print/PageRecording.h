@@ -6,7 +6,6 @@
 #include "print/PainterTarget.h"
 #include "print/RenderTarget.h"
 
-#include <QHash>
 #include <QImage>
 #include <cstdint>
 #include <memory>
@@ -96,10 +95,28 @@ private:
     std::vector<std::size_t> pageStarts_{0}; // first op of each page
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t chunkUsed_ = 0;
+    // The last op of each text hash: a flat table, emptied at once for the next page, since every drawn
+    // text is entered (a hash table of nodes cost more than the recording of the text).
+    class TextIndex {
+    public:
+        const std::uint32_t* find(std::size_t hash) const;
+        void insert(std::size_t hash, std::uint32_t op);
+        void clear();
+
+    private:
+        struct Slot {
+            std::size_t hash;
+            std::uint32_t op;
+            std::uint32_t generation; // in use when it is the table's
+        };
+        std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0, 0});
+        std::uint32_t generation_ = 1;
+        std::size_t used_ = 0;
+    };
     // The ops of this page and the page before by the hash of their text, to share the headings and
     // footers they repeat.
-    QHash<std::size_t, std::uint32_t> thisPage_;
-    QHash<std::size_t, std::uint32_t> pageBefore_;
+    TextIndex thisPage_;
+    TextIndex pageBefore_;
 };
 
 } // namespace print
