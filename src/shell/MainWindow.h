@@ -68,6 +68,7 @@ public:
     void mnuFileOpen_Click();
     void mnuFileClose_Click();
     void mnuFilePageSetup_Click();
+    void lookForPrintQueue();
     void mnuFileExit_Click();
     void DROPFILES(const QString& droppedName);
     void dropUrls(const QList<QUrl>& urls); // what a drop on the window delivers
@@ -154,7 +155,7 @@ private:
     QTimer Timer1;
     QTimer tmCLose;
     QTimer tmRefresh;
-    bool printQueue_ = false; // looked up once at start, as the menu's printer probe is
+    bool printQueue_ = false; // looked up at start, as ファイル opens and after each command
     bool topMenusLocked_ = false;
     bool refreshRunning_ = false;
     bool closeRunning_ = false;

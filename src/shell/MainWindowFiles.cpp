@@ -278,6 +278,14 @@ void MainWindow::mnuFilePageSetup_Click() {
         setup.choose(choice->queue, choice->layout);
 }
 
+void MainWindow::lookForPrintQueue() {
+    const bool found = print::PageSetup::hasPrintQueue();
+    if (found != printQueue_) {
+        printQueue_ = found;
+        updateCommandStates();
+    }
+}
+
 void MainWindow::mnuFileExit_Click() { close(); }
 
 } // namespace shell
