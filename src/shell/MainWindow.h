@@ -68,6 +68,7 @@ public:
     void mnuFileOpen_Click();
     void mnuFileClose_Click();
     void mnuFilePageSetup_Click();
+    // Shows プリンタの設定 where the print service has a queue, hides it where it has none.
     void lookForPrintQueue();
     void mnuFileExit_Click();
     void DROPFILES(const QString& droppedName);
@@ -155,7 +156,7 @@ private:
     QTimer Timer1;
     QTimer tmCLose;
     QTimer tmRefresh;
-    bool printQueue_ = false; // looked up at start, as ファイル opens and after each command
+    bool printQueue_ = false; // looked up at start, as ファイル opens and after each print
     bool topMenusLocked_ = false;
     bool refreshRunning_ = false;
     bool closeRunning_ = false;

@@ -279,9 +279,10 @@ void MainWindow::mnuFilePageSetup_Click() {
 }
 
 void MainWindow::lookForPrintQueue() {
-    const bool found = print::PageSetup::hasPrintQueue();
-    if (found != printQueue_) {
-        printQueue_ = found;
+    // While the service cannot be reached the box stays as it was: where it was there, it says so.
+    const std::optional<QStringList> queues = print::printQueues().names();
+    if (queues && queues->isEmpty() == printQueue_) {
+        printQueue_ = !queues->isEmpty();
         updateCommandStates();
     }
 }

@@ -8,7 +8,6 @@
 #include "masters/CompanySettingsDialog.h"
 #include "orders/PaymentChooser.h"
 #include "orders/StockChooser.h"
-#include "print/PageSetup.h"
 #include "reports/ProgressWait.h"
 #include "ui/MessageService.h"
 #include "ui/WindowHelpers.h"
@@ -218,7 +217,7 @@ void MainWindow::runCommand(const QString& name) {
     cmd(s_, this);
     // A print has just asked the print service; what it found shows in the menu.
     if (name.startsWith(QLatin1String("mnuPr")))
-        printQueue_ = print::PageSetup::hasPrintQueue();
+        lookForPrintQueue();
     updateCommandStates();
 }
 

@@ -15,14 +15,14 @@ QString option(const cups_dest_t* dest, const char* name) {
 QString refusalOf(const QString& queue, ipp_status_t status) {
     QString what;
     switch (status) {
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: what = QStringLiteral("が印刷を受け付けていません"); break;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: what = QStringLiteral(" が印刷を受け付けていません"); break;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-    case IPP_STATUS_ERROR_INTERNAL: what = QStringLiteral("につながりません"); break;
-    case IPP_STATUS_ERROR_NOT_FOUND: what = QStringLiteral("が見つかりません"); break;
+    case IPP_STATUS_ERROR_INTERNAL: what = QStringLiteral(" につながりません"); break;
+    case IPP_STATUS_ERROR_NOT_FOUND: what = QStringLiteral(" が見つかりません"); break;
     case IPP_STATUS_ERROR_FORBIDDEN:
     case IPP_STATUS_ERROR_NOT_AUTHORIZED:
-    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED: what = QStringLiteral("で印刷する権限がありません"); break;
-    default: what = QStringLiteral("が印刷を受け付けませんでした"); break;
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED: what = QStringLiteral(" で印刷する権限がありません"); break;
+    default: what = QStringLiteral(" が印刷を受け付けませんでした"); break;
     }
     QString words = QString::fromUtf8(ippErrorString(status));
     const QString detail = QString::fromUtf8(cupsLastErrorString());
