@@ -25,7 +25,9 @@ QString refusalOf(const QString& queue, ipp_status_t status) {
     default: what = QStringLiteral(" が印刷を受け付けませんでした"); break;
     }
     QString words = QString::fromUtf8(ippErrorString(status));
-    const QString detail = QString::fromUtf8(cupsLastErrorString());
+    QString detail = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    while (detail.endsWith(u'。') || detail.endsWith(u'.'))
+        detail.chop(1);
     if (!detail.isEmpty() && detail != words)
         words += QStringLiteral(": ") + detail;
     return QStringLiteral("プリンタ ") + queue + what + QStringLiteral("（CUPS: ") + words + QStringLiteral("）。");

@@ -29,11 +29,16 @@ void layOutText(QMessageBox& box, QGridLayout& grid, const QString& text) {
         return;
     const int screen = box.screen()->availableGeometry().width();
     const int widest = (screen <= 1024 ? screen : std::min(screen - 480, 1000)) - 100; // the box's own limits
-    const int wrapAt = std::min(screen / 2, 500);
     const QFontMetrics fm(label->font());
     const auto measure = [&fm](const QString& s) { return fm.horizontalAdvance(s); };
+    // Where a command widens the box, the sentences take its width too.
+    const QStringList paragraphs = text.split(u'\n');
+    int wrapAt = std::min(screen / 2, 500);
+    for (const QString& line : paragraphs)
+        if (isCommandLine(line))
+            wrapAt = std::max(wrapAt, std::min(measure(line), widest));
     QString html;
-    for (const QString& line : text.split(u'\n')) {
+    for (const QString& line : paragraphs) {
         const QStringList shown = isCommandLine(line) ? QStringList{line} : breakLines(line, measure, wrapAt);
         for (const QString& l : shown.isEmpty() ? QStringList{QString()} : shown)
             html += QStringLiteral("<div style=\"white-space:pre\">") +
