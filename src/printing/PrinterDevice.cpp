@@ -19,7 +19,8 @@ namespace {
 
 class QPrinterDevice : public PrintDevice {
 public:
-    explicit QPrinterDevice(const QString& documentName) : printer_(QPrinter::HighResolution), name_(documentName) {
+    explicit QPrinterDevice(const QString& documentName)
+        : printer_(QPrinter::HighResolution), name_(documentName) {
         printer_.setDocName(documentName);
         // Every print is a PDF, drawn on the page the set-up's printer has (for a queue: its paper, turn
         // and margins); a queue gets it from CUPS, whose answer is seen there.

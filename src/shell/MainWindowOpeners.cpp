@@ -216,8 +216,7 @@ void MainWindow::runCommand(const QString& name) {
     }
     cmd(s_, this);
     // A print has just asked the print service; what it found shows in the menu.
-    if (name.startsWith(QLatin1String("mnuPr")))
-        lookForPrintQueue();
+    if (name.startsWith(QLatin1String("mnuPr"))) lookForPrintQueue();
     updateCommandStates();
 }
 

@@ -556,7 +556,8 @@ TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChan
                   << QString::number(box.findChild<QRadioButton*>(QStringLiteral("landscape"))->isChecked());
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("serviceDown")) != nullptr, !r.listed);
             box.findChild<QComboBox*>(QStringLiteral("queue"))->setCurrentText(QString::fromUtf8(r.queue));
-            if (shown.front() != QString::fromUtf8(r.queue)) { // another queue comes with its own paper, listed first
+            if (shown.front() !=
+                QString::fromUtf8(r.queue)) { // another queue comes with its own paper, listed first
                 EXPECT_EQ(paper->currentIndex(), 0) << r.queue;
             }
             if (box.findChild<QComboBox*>(QStringLiteral("queue"))->currentText() == letter_) {
@@ -613,7 +614,8 @@ TEST_F(PrinterSetUp, APrintTheQueueRefusesGoesToAPdfAndOneToAStoppedQueueSaysItW
     } restore;
     static print::QueueReply answer;
     static QStringList sentTo;
-    print::printQueues().send = [](const QString& queue, const QString& pdf, const QString&, const QPageLayout&) {
+    print::printQueues().send = [](const QString& queue, const QString& pdf, const QString&,
+                                   const QPageLayout&) {
         sentTo << queue + (QFile::exists(pdf) ? QStringLiteral(" pdf") : QStringLiteral(" none"));
         return answer;
     };
@@ -625,10 +627,17 @@ TEST_F(PrinterSetUp, APrintTheQueueRefusesGoesToAPdfAndOneToAStoppedQueueSaysItW
         const char* says; // in the message, "" for none
         bool toFile;
     } rows[] = {
-        {{false, QStringLiteral("プリンタ 事務所 が印刷を受け付けていません（CUPS: server-error-not-accepting-jobs）。"),
+        {{false,
+          QStringLiteral(
+              "プリンタ 事務所 が印刷を受け付けていません（CUPS: server-error-not-accepting-jobs）。"),
           {false, false, QStringLiteral("none")}},
-         "（受け付け停止中）", "server-error-not-accepting-jobs）。\n商品マスタは代わりに PDF ファイル", true},
-        {{true, {}, {true, true, QStringLiteral("paused")}}, "（停止中）", "停止中です（CUPS: paused）", false},
+         "（受け付け停止中）",
+         "server-error-not-accepting-jobs）。\n商品マスタは代わりに PDF ファイル",
+         true},
+        {{true, {}, {true, true, QStringLiteral("paused")}},
+         "（停止中）",
+         "停止中です（CUPS: paused）",
+         false},
         {{true, {}, {}}, "", "", false},
     };
     for (const auto& r : rows) {
@@ -649,7 +658,8 @@ TEST_F(PrinterSetUp, APrintTheQueueRefusesGoesToAPdfAndOneToAStoppedQueueSaysItW
         p.trigger(QStringLiteral("mnuPrComm"));
         EXPECT_EQ(sentTo, QStringList{QStringLiteral("事務所 pdf")});
         const QString told = p.messages().texts().join(u'|');
-        EXPECT_TRUE(*r.says ? told.contains(QString::fromUtf8(r.says)) : told.isEmpty()) << told.toStdString();
+        EXPECT_TRUE(*r.says ? told.contains(QString::fromUtf8(r.says)) : told.isEmpty())
+            << told.toStdString();
         EXPECT_EQ(QFile::exists(pdf), r.toFile);
         EXPECT_EQ(p.window().statusText(1).contains(QStringLiteral("送りました")), !r.toFile);
     }
@@ -665,7 +675,7 @@ TEST_F(PrinterSetUp, TheBoxFollowsTheServiceAsTheFileMenuOpensOrAPrintFindsIt) {
         bool byPrint;
         bool box;
     } rows[] = {{QStringList{}, false, false}, {std::nullopt, false, false}, {queues, false, true},
-                {std::nullopt, true, true},   {QStringList{}, true, false},  {queues, true, true}};
+                {std::nullopt, true, true},    {QStringList{}, true, false}, {queues, true, true}};
     for (const auto& r : rows) {
         listed_ = r.listed;
         if (r.byPrint) {
@@ -674,7 +684,8 @@ TEST_F(PrinterSetUp, TheBoxFollowsTheServiceAsTheFileMenuOpensOrAPrintFindsIt) {
             file->popup(QPoint());
             file->hide();
         }
-        EXPECT_EQ(p.window().item(QStringLiteral("mnuFilePageSetup"))->isVisible(), r.box) << r.byPrint << r.box;
+        EXPECT_EQ(p.window().item(QStringLiteral("mnuFilePageSetup"))->isVisible(), r.box)
+            << r.byPrint << r.box;
     }
     listed_ = queues;
 }

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
-#include <QTextDocumentFragment>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -95,10 +95,13 @@ TEST(DesktopBehaviour, AMessageBoxIsWideEnoughForItsTitle) {
 }
 
 TEST(MessageBox, ACommandStaysWholeJapaneseBreaksWhereItMayAndCtrlCCopiesTheWholeText) {
-    const QString command = QStringLiteral("  sqlite3 '/home/事務/会社データ/shop.vrd' .dump | sed 's/^ROLLBACK; -- due to "
-                                           "errors$/COMMIT;/' | sqlite3 '/home/事務/会社データ/shop_修復.vrd'");
-    const QString text = QStringLiteral("ＤＢファイルが壊れています。バックアップがない場合は、このＤＢを開いているVarnoxを"
-                                        "すべて終了してから、端末で「次のように」実行してください。\n") + command;
+    const QString command =
+        QStringLiteral("  sqlite3 '/home/事務/会社データ/shop.vrd' .dump | sed 's/^ROLLBACK; -- due to "
+                       "errors$/COMMIT;/' | sqlite3 '/home/事務/会社データ/shop_修復.vrd'");
+    const QString text =
+        QStringLiteral("ＤＢファイルが壊れています。バックアップがない場合は、このＤＢを開いているVarnoxを"
+                       "すべて終了してから、端末で「次のように」実行してください。\n") +
+        command;
     ui::QtMessageService screen;
     for (const auto& keys : {QList{Qt::Key_C}, QList{Qt::Key_A, Qt::Key_C}}) {
         QGuiApplication::clipboard()->clear();
@@ -107,11 +110,11 @@ TEST(MessageBox, ACommandStaysWholeJapaneseBreaksWhereItMayAndCtrlCCopiesTheWhol
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isActiveWindow())
-                return;
+            if (!box || !box->isActiveWindow()) return;
             answer.stop();
             for (Qt::Key key : keys) // from the keyboard alone, the focus where the box put it
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key, Qt::ControlModifier);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key,
+                                Qt::ControlModifier);
             if (auto* shown = box->findChild<QLabel*>(QStringLiteral("messageText")))
                 lines = QTextDocumentFragment::fromHtml(shown->text()).toPlainText().split(u'\n');
             box->button(QMessageBox::Ok)->click();

@@ -15,14 +15,15 @@ struct QueueState {
 
 struct QueueReply {
     bool taken = false;
-    QString refusal; // why not, in Japanese with CUPS's own words in brackets; "" when taken
+    QString refusal;  // why not, in Japanese with CUPS's own words in brackets; "" when taken
     QueueState state; // the queue's state right after the job was taken
 };
 
 // The state as the service reports it; the default state when it cannot be asked.
 QueueState cupsQueueState(const QString& queue);
 // Hands the PDF to the queue on the page it was drawn for.
-QueueReply cupsSendPdf(const QString& queue, const QString& pdf, const QString& title, const QPageLayout& page);
+QueueReply cupsSendPdf(const QString& queue, const QString& pdf, const QString& title,
+                       const QPageLayout& page);
 
 // The state beside a queue's name in the printer set-up box: "" while it prints as usual.
 QString queueStateText(const QueueState& state);

@@ -4,13 +4,18 @@ namespace ui {
 
 namespace {
 
-bool isLatin(QChar c) { return c.unicode() < 0x80 && c != QLatin1Char(' '); }
+bool isLatin(QChar c) {
+    return c.unicode() < 0x80 && c != QLatin1Char(' ');
+}
 
-bool isKatakana(QChar c) { return (c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF) || c.unicode() == 0xFF70; }
+bool isKatakana(QChar c) {
+    return (c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF) || c.unicode() == 0xFF70;
+}
 
 bool neverStarts(QChar c) {
-    static const QString marks = QStringLiteral("、。，．,.:;!?)]}）」』】〕〉》〙〗！？：；ー・ぁぃぅぇぉっゃゅょゎゕゖ"
-                                                "ァィゥェォッャュョヮヵヶ々ゝゞヽヾ〜～％%");
+    static const QString marks =
+        QStringLiteral("、。，．,.:;!?)]}）」』】〕〉》〙〗！？：；ー・ぁぃぅぇぉっゃゅょゎゕゖ"
+                       "ァィゥェォッャュョヮヵヶ々ゝゞヽヾ〜～％%");
     return marks.contains(c);
 }
 
@@ -23,12 +28,9 @@ bool neverEnds(QChar c) {
 bool mayBreak(const QString& t, int i) {
     const QChar a = t[i - 1];
     const QChar b = t[i];
-    if (b == QLatin1Char(' '))
-        return false; // the break goes after the spaces
-    if (a == QLatin1Char(' '))
-        return true;
-    if ((isLatin(a) && isLatin(b)) || (isKatakana(a) && isKatakana(b)))
-        return false;
+    if (b == QLatin1Char(' ')) return false; // the break goes after the spaces
+    if (a == QLatin1Char(' ')) return true;
+    if ((isLatin(a) && isLatin(b)) || (isKatakana(a) && isKatakana(b))) return false;
     return !neverStarts(b) && !neverEnds(a);
 }
 
@@ -42,22 +44,20 @@ int weight(const QString& line) {
 
 } // namespace
 
-QStringList breakLines(const QString& paragraph, const std::function<int(const QString&)>& measure, int width) {
+QStringList breakLines(const QString& paragraph, const std::function<int(const QString&)>& measure,
+                       int width) {
     const QString& t = paragraph;
     std::vector<int> starts; // where each line begins
     int start = 0;
     while (start < t.size()) {
         starts.push_back(start);
-        if (measure(t.mid(start)) <= width)
-            break;
+        if (measure(t.mid(start)) <= width) break;
         int cut = -1;
         int forced = start + 1;
         for (int i = start + 1; i < t.size(); ++i) {
-            if (measure(t.mid(start, i - start).trimmed()) > width)
-                break;
+            if (measure(t.mid(start, i - start).trimmed()) > width) break;
             forced = i;
-            if (mayBreak(t, i))
-                cut = i;
+            if (mayBreak(t, i)) cut = i;
         }
         start = cut > start ? cut : forced;
         while (start < t.size() && t[start] == QLatin1Char(' '))
@@ -80,6 +80,8 @@ QStringList breakLines(const QString& paragraph, const std::function<int(const Q
     return lines;
 }
 
-bool isCommandLine(const QString& line) { return line.startsWith(QLatin1String("  ")) && !line.trimmed().isEmpty(); }
+bool isCommandLine(const QString& line) {
+    return line.startsWith(QLatin1String("  ")) && !line.trimmed().isEmpty();
+}
 
 } // namespace ui

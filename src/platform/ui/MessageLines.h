@@ -12,7 +12,8 @@ namespace ui {
 // or of katakana, no line beginning with a closing mark (。、」…, a small kana, ー) nor ending with an
 // opening one (「（…), and a last line of more than one character. A run that fits no line is cut where
 // it must.
-QStringList breakLines(const QString& paragraph, const std::function<int(const QString&)>& measure, int width);
+QStringList breakLines(const QString& paragraph, const std::function<int(const QString&)>& measure,
+                       int width);
 
 // A message line that is a command to type in a terminal.
 bool isCommandLine(const QString& line);

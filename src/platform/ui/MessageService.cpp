@@ -25,8 +25,7 @@ namespace {
 // Ctrl+C copies the whole text (a part the mouse selected, that part); Ctrl+A selects it all.
 void layOutText(QMessageBox& box, QGridLayout& grid, const QString& text) {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return;
+    if (!label) return;
     const int screen = box.screen()->availableGeometry().width();
     const int widest = (screen <= 1024 ? screen : std::min(screen - 480, 1000)) - 100; // the box's own limits
     const QFontMetrics fm(label->font());
@@ -35,8 +34,7 @@ void layOutText(QMessageBox& box, QGridLayout& grid, const QString& text) {
     const QStringList paragraphs = text.split(u'\n');
     int wrapAt = std::min(screen / 2, 500);
     for (const QString& line : paragraphs)
-        if (isCommandLine(line))
-            wrapAt = std::max(wrapAt, std::min(measure(line), widest));
+        if (isCommandLine(line)) wrapAt = std::max(wrapAt, std::min(measure(line), widest));
     QString html;
     for (const QString& line : paragraphs) {
         const QStringList shown = isCommandLine(line) ? QStringList{line} : breakLines(line, measure, wrapAt);
@@ -56,16 +54,18 @@ void layOutText(QMessageBox& box, QGridLayout& grid, const QString& text) {
     area->setWidget(lines);
     const QSize need = lines->sizeHint();
     area->setMinimumSize(std::min(need.width(), widest),
-                         need.height() + (need.width() > widest ? area->horizontalScrollBar()->sizeHint().height() : 0));
+                         need.height() +
+                             (need.width() > widest ? area->horizontalScrollBar()->sizeHint().height() : 0));
     delete grid.replaceWidget(label, area);
     label->hide();
 
     const int length = int(QTextDocumentFragment::fromHtml(html).toPlainText().size());
-    QObject::connect(new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box, [lines, text, length] {
-        QString part = lines->selectedText();
-        part.replace(QChar::ParagraphSeparator, u'\n');
-        QGuiApplication::clipboard()->setText(part.isEmpty() || part.size() >= length ? text : part);
-    });
+    QObject::connect(
+        new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box, [lines, text, length] {
+            QString part = lines->selectedText();
+            part.replace(QChar::ParagraphSeparator, u'\n');
+            QGuiApplication::clipboard()->setText(part.isEmpty() || part.size() >= length ? text : part);
+        });
     QObject::connect(new QShortcut(QKeySequence::SelectAll, &box), &QShortcut::activated, &box,
                      [lines, length] { lines->setSelection(0, length); });
 }
