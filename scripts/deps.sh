@@ -4,8 +4,9 @@
 set -euo pipefail
 # The compiler and build tools, Qt 6 (with its X11 platform plugin and its Japanese texts), SQLite, the
 # IPA Gothic font every window and report names, the two tools that register the file types, and the
-# sqlite3 tool the damaged-index message and the backup line tell the user to run.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libsqlitecpp-dev
+# sqlite3 tool the damaged-index message and the backup line tell the user to run; CUPS's library, which
+# tells whether a queue took a print.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libsqlitecpp-dev libcups2-dev
           fonts-ipafont-gothic qt6-qpa-plugins qt6-translations-l10n shared-mime-info desktop-file-utils sqlite3)
 if [ "${1:-}" = "--tests" ]; then
   # The test frameworks, a headless X server with a window manager, the PDF reader the tests read with,

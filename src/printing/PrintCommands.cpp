@@ -69,11 +69,14 @@ void notSent(core::AppState& app, const PrintDevice& device, const QString& name
     const QString status = device.toFile()
                                ? name + QStringLiteral("を ") + where + QStringLiteral(" に保存できませんでした。")
                                : name + QStringLiteral("をプリンタ ") + where + QStringLiteral(" に送れませんでした。");
-    const QString cause =
-        device.toFile()
-            ? QStringLiteral("このエラーはディスクの空きが足りない場合や、フォルダに書き込めない場合に起こることがあります。\n"
-                             "前に保存したファイルは書き換えていません。")
-            : QStringLiteral("このエラーはプリンタが正しく設定されていない場合や、プリンタにつながらない場合に起こることがあります。");
+    const QString refusal = device.reply().refusal;
+    const QString cause = !refusal.isEmpty() ? refusal
+                          : device.toFile()
+                              ? QStringLiteral("このエラーはディスクの空きが足りない場合や、フォルダに書き込"
+                                               "めない場合に起こることがあります。\n"
+                                               "前に保存したファイルは書き換えていません。")
+                              : QStringLiteral("このエラーはプリンタが正しく設定されていない場合や、プリンタ"
+                                               "につながらない場合に起こることがあります。");
     if (app.gMainForm)
         app.gMainForm->showStatusMessage(status);
     failurePath(app, status + QStringLiteral("\n") + cause, kNotSentTitle);
@@ -81,7 +84,8 @@ void notSent(core::AppState& app, const PrintDevice& device, const QString& name
 
 // A document that went elsewhere than the queue it was meant for: whoever waits at that printer is told
 // why and where it went.
-void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, const QString& name) {
+QString elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, const QString& name) {
+    if (route.meant.isEmpty()) return {};
     const QString why = route.serviceDown
                             ? QStringLiteral("印刷サービスにつながらないため、プリンタ ") + route.meant +
                                   QStringLiteral(" で印刷できませんでした。")
@@ -93,8 +97,22 @@ void elsewhere(const print::PageSetup::Route& route, const PrintDevice& device, 
             : name + QStringLiteral("は代わりに既定のプリンタ ") + route.queue + QStringLiteral(" に、そのプリンタの用紙 ") +
                   print::paperName(print::PageSetup::current().layout().pageSize()) +
                   QStringLiteral("・縦で送りました。");
-    ui::messages().show(why + QStringLiteral("\n") + instead, QStringLiteral("Varnox"), ui::Buttons::Ok,
-                        ui::Icon::Exclamation);
+    // Where the queue it went to refused it too, that answer says where it went.
+    return device.reply().refusal.isEmpty() ? why + QStringLiteral("\n") + instead : why;
+}
+
+// What the queue answered, where it is not the usual: it refused the document, which went to a PDF file
+// instead, or it is stopped and the document waits there.
+QString queueAnswer(const PrintDevice& device, const QString& name) {
+    const print::QueueReply reply = device.reply();
+    if (!reply.refusal.isEmpty())
+        return reply.refusal + QStringLiteral("\n") + name + QStringLiteral("は代わりに PDF ファイル ") +
+               QDir::toNativeSeparators(device.destination()) + QStringLiteral(" に保存しました。");
+    const QString state = print::queueStateText(reply.state);
+    if (!reply.taken || state.isEmpty()) return {};
+    return QStringLiteral("プリンタ ") + device.destination() + QStringLiteral(" は") + state +
+           QStringLiteral("です（CUPS: ") + reply.state.reasons + QStringLiteral("）。\n") + name +
+           QStringLiteral("はそのプリンタで、印刷が再開されるまで待っています。");
 }
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -450,14 +468,18 @@ void RunPrintCommand(const PrintReport& report, core::AppState& app, QWidget* pa
                                                         QStringLiteral(" に保存しました。")
                                                   : name + QStringLiteral("をプリンタ ") + device->destination() +
                                                         QStringLiteral(" に送りました。");
+            const QString told = QStringList{elsewhere(route, *device, name), queueAnswer(*device, name)}
+                                     .join(u'\n')
+                                     .trimmed();
             if (app.gMainForm && !device->destination().isEmpty())
-                app.gMainForm->showStatusMessage(done);
-            if (!route.meant.isEmpty()) {
+                app.gMainForm->showStatusMessage(
+                    told.isEmpty() ? done : done + QStringLiteral(" ") + told.section(u'\n', 0, 0));
+            if (!told.isEmpty()) {
                 // As after a failure: the progress window goes before the message comes.
                 app.gProgressCount = -1;
                 printHooks().wait(1);
                 defaultPointer();
-                elsewhere(route, *device, name);
+                ui::messages().show(told, QStringLiteral("Varnox"), ui::Buttons::Ok, ui::Icon::Exclamation);
             }
         }
         job.resetLayout();

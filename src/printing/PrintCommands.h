@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "print/PrintService.h"
 #include "print/RenderTarget.h"
 #include "printing/PageLoops.h"
 #include "printing/PrintJob.h"
@@ -46,6 +47,9 @@ public:
     // Where a finished document went: the file, or the printer's name.
     virtual QString destination() const { return {}; }
     virtual bool toFile() const { return false; }
+    // What the queue answered: why it did not take the document (which went to destination() instead), or
+    // the state it took it in.
+    virtual print::QueueReply reply() const { return {}; }
 };
 using DeviceFactory = std::function<std::unique_ptr<PrintDevice>(const QString& documentName)>;
 

@@ -68,6 +68,8 @@ public:
     void mnuFileOpen_Click();
     void mnuFileClose_Click();
     void mnuFilePageSetup_Click();
+    // Shows プリンタの設定 where the print service has a queue, hides it where it has none.
+    void lookForPrintQueue();
     void mnuFileExit_Click();
     void DROPFILES(const QString& droppedName);
     void dropUrls(const QList<QUrl>& urls); // what a drop on the window delivers
@@ -154,7 +156,7 @@ private:
     QTimer Timer1;
     QTimer tmCLose;
     QTimer tmRefresh;
-    bool printQueue_ = false; // looked up once at start, as the menu's printer probe is
+    bool printQueue_ = false; // looked up at start, as ファイル opens and after each print
     bool topMenusLocked_ = false;
     bool refreshRunning_ = false;
     bool closeRunning_ = false;

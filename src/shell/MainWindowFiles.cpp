@@ -280,6 +280,15 @@ void MainWindow::mnuFilePageSetup_Click() {
         setup.choose(choice->queue, choice->layout);
 }
 
+void MainWindow::lookForPrintQueue() {
+    // While the service cannot be reached the box stays as it was: where it was there, it says so.
+    const std::optional<QStringList> queues = print::printQueues().names();
+    if (queues && queues->isEmpty() == printQueue_) {
+        printQueue_ = !queues->isEmpty();
+        updateCommandStates();
+    }
+}
+
 void MainWindow::mnuFileExit_Click() { close(); }
 
 } // namespace shell

@@ -180,6 +180,10 @@ void MainWindow::buildMenus() {
         }
     }
 
+    // The print service may come (or go) at any time: プリンタの設定 follows it as the menu opens.
+    connect(menus.value(QStringLiteral("mnuFile")), &QMenu::aboutToShow, this,
+            &MainWindow::lookForPrintQueue);
+
     // The window menu lists the open child windows below its own items.
     QMenu* windowMenu = menus.value(QStringLiteral("mnuWindow"));
     connect(windowMenu, &QMenu::aboutToShow, this, [this, windowMenu] {

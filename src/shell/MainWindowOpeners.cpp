@@ -215,6 +215,8 @@ void MainWindow::runCommand(const QString& name) {
         return;
     }
     cmd(s_, this);
+    // A print has just asked the print service; what it found shows in the menu.
+    if (name.startsWith(QLatin1String("mnuPr"))) lookForPrintQueue();
     updateCommandStates();
 }
 

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -555,6 +556,10 @@ TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChan
                   << QString::number(box.findChild<QRadioButton*>(QStringLiteral("landscape"))->isChecked());
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("serviceDown")) != nullptr, !r.listed);
             box.findChild<QComboBox*>(QStringLiteral("queue"))->setCurrentText(QString::fromUtf8(r.queue));
+            if (shown.front() !=
+                QString::fromUtf8(r.queue)) { // another queue comes with its own paper, listed first
+                EXPECT_EQ(paper->currentIndex(), 0) << r.queue;
+            }
             if (box.findChild<QComboBox*>(QStringLiteral("queue"))->currentText() == letter_) {
                 EXPECT_EQ(paper->itemText(0), QStringLiteral("レター")); // the queue's own, in Japanese
             }
@@ -598,6 +603,91 @@ TEST_F(PrinterSetUp, TheQueueAndPageChosenTakeThePrintAndThePreviewAndCancelChan
     const QRegularExpressionMatch m = box.match(QString::fromLatin1(bytes));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_GT(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+TEST_F(PrinterSetUp, APrintTheQueueRefusesGoesToAPdfAndOneToAStoppedQueueSaysItWaits) {
+    fill(3);
+    printing::printHooks().device = saved.device; // the real device; CUPS's answer is the stand-in's
+    const struct Restore {
+        print::PrintQueues was = print::printQueues();
+        ~Restore() { print::printQueues() = was; }
+    } restore;
+    static print::QueueReply answer;
+    static QStringList sentTo;
+    print::printQueues().send = [](const QString& queue, const QString& pdf, const QString&,
+                                   const QPageLayout&) {
+        sentTo << queue + (QFile::exists(pdf) ? QStringLiteral(" pdf") : QStringLiteral(" none"));
+        return answer;
+    };
+    print::printQueues().state = [](const QString&) { return answer.state; };
+    const QString pdf = QDir(printing::PdfFallbackFolder()).filePath(QStringLiteral("商品マスタ.pdf"));
+    const struct {
+        print::QueueReply answer;
+        const char* box;  // beside the queue's name
+        const char* says; // in the message, "" for none
+        bool toFile;
+    } rows[] = {
+        {{false,
+          QStringLiteral(
+              "プリンタ 事務所 が印刷を受け付けていません（CUPS: server-error-not-accepting-jobs）。"),
+          {false, false, QStringLiteral("none")}},
+         "（受け付け停止中）",
+         "server-error-not-accepting-jobs）。\n商品マスタは代わりに PDF ファイル",
+         true},
+        {{true, {}, {true, true, QStringLiteral("paused")}},
+         "（停止中）",
+         "停止中です（CUPS: paused）",
+         false},
+        {{true, {}, {}}, "", "", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.box);
+        answer = r.answer;
+        QFile::remove(pdf);
+        QString besideName;
+        mainroad::onNextModalOf<ui::PrinterSetupDialog>([&](ui::PrinterSetupDialog& box) {
+            besideName = box.findChild<QLabel*>(QStringLiteral("queueState"))->text();
+            box.reject();
+        });
+        ASSERT_TRUE(mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuFilePageSetup")); }));
+        ASSERT_TRUE(p.trigger(QStringLiteral("mnuFilePageSetup")));
+        EXPECT_EQ(besideName, QString::fromUtf8(r.box));
+        p.messages().clear();
+        sentTo.clear();
+        ASSERT_TRUE(mainroad::waitFor([&] { return p.reachable(QStringLiteral("mnuPrComm")); }));
+        p.trigger(QStringLiteral("mnuPrComm"));
+        EXPECT_EQ(sentTo, QStringList{QStringLiteral("事務所 pdf")});
+        const QString told = p.messages().texts().join(u'|');
+        EXPECT_TRUE(*r.says ? told.contains(QString::fromUtf8(r.says)) : told.isEmpty())
+            << told.toStdString();
+        EXPECT_EQ(QFile::exists(pdf), r.toFile);
+        EXPECT_EQ(p.window().statusText(1).contains(QStringLiteral("送りました")), !r.toFile);
+    }
+}
+
+TEST_F(PrinterSetUp, TheBoxFollowsTheServiceAsTheFileMenuOpensOrAPrintFindsIt) {
+    fill(3);
+    auto* file = p.window().findChild<QMenu*>(QStringLiteral("mnuFile"));
+    ASSERT_NE(file, nullptr);
+    const std::optional<QStringList> queues = listed_;
+    const struct {
+        std::optional<QStringList> listed; // nothing: the service is down
+        bool byPrint;
+        bool box;
+    } rows[] = {{QStringList{}, false, false}, {std::nullopt, false, false}, {queues, false, true},
+                {std::nullopt, true, true},    {QStringList{}, true, false}, {queues, true, true}};
+    for (const auto& r : rows) {
+        listed_ = r.listed;
+        if (r.byPrint) {
+            print(kComm);
+        } else {
+            file->popup(QPoint());
+            file->hide();
+        }
+        EXPECT_EQ(p.window().item(QStringLiteral("mnuFilePageSetup"))->isVisible(), r.box)
+            << r.byPrint << r.box;
+    }
+    listed_ = queues;
 }
 
 TEST_F(PrintAndPreview, APdfIsReplacedOnlyByACompleteOneAndTheStatusBarSaysWhereItWent) {

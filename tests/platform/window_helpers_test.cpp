@@ -2,11 +2,14 @@
 #include "ui/WindowHelpers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -88,5 +91,42 @@ TEST(DesktopBehaviour, AMessageBoxIsWideEnoughForItsTitle) {
         const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
         // Room for the caption, the window icon and three title-bar buttons.
         EXPECT_GE(width, fm.horizontalAdvance(QString::fromUtf8(title)) + 90) << title;
+    }
+}
+
+TEST(MessageBox, ACommandStaysWholeJapaneseBreaksWhereItMayAndCtrlCCopiesTheWholeText) {
+    const QString command =
+        QStringLiteral("  sqlite3 '/home/事務/会社データ/shop.vrd' .dump | sed 's/^ROLLBACK; -- due to "
+                       "errors$/COMMIT;/' | sqlite3 '/home/事務/会社データ/shop_修復.vrd'");
+    const QString text =
+        QStringLiteral("ＤＢファイルが壊れています。バックアップがない場合は、このＤＢを開いているVarnoxを"
+                       "すべて終了してから、端末で「次のように」実行してください。\n") +
+        command;
+    ui::QtMessageService screen;
+    for (const auto& keys : {QList{Qt::Key_C}, QList{Qt::Key_A, Qt::Key_C}}) {
+        QGuiApplication::clipboard()->clear();
+        QStringList lines;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow()) return;
+            answer.stop();
+            for (Qt::Key key : keys) // from the keyboard alone, the focus where the box put it
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, key,
+                                Qt::ControlModifier);
+            if (auto* shown = box->findChild<QLabel*>(QStringLiteral("messageText")))
+                lines = QTextDocumentFragment::fromHtml(shown->text()).toPlainText().split(u'\n');
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        screen.show(text, QStringLiteral("Varnox"), ui::Buttons::Ok, ui::Icon::Critical);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+        ASSERT_GE(lines.size(), 3) << lines.join(u'|').toStdString();
+        EXPECT_EQ(lines.back(), command);
+        for (const QString& line : lines.first(lines.size() - 1)) {
+            EXPECT_FALSE(QStringLiteral("。、」").contains(line.front())) << line.toStdString();
+            EXPECT_GT(line.size(), 2) << line.toStdString();
+        }
     }
 }

@@ -3,6 +3,8 @@
 // print queue) until a choice is made and while the chosen queue is gone.
 #pragma once
 
+#include "print/PrintService.h"
+
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,12 +18,15 @@ class QPrinter;
 namespace print {
 
 // The machine's print queues (the default one first; nothing when the print service cannot be reached),
-// the default paper of a queue and the papers it takes, from the print system; a test puts stand-in
-// queues here.
+// the default paper of a queue and the papers it takes, its state and the hand-over of a document, from
+// the print system; a test puts stand-in queues here.
 struct PrintQueues {
     std::optional<QStringList> (*names)();
     QPageSize (*defaultPaper)(const QString& queue);
     QList<QPageSize> (*papers)(const QString& queue);
+    QueueState (*state)(const QString& queue) = cupsQueueState;
+    QueueReply (*send)(const QString& queue, const QString& pdf, const QString& title,
+                       const QPageLayout& page) = cupsSendPdf;
 };
 PrintQueues& printQueues();
 

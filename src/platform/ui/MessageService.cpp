@@ -1,13 +1,76 @@
 #include "ui/MessageService.h"
 
 #include "ui/DesktopBehaviour.h"
+#include "ui/MessageLines.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextDocumentFragment>
 
 namespace ui {
+
+namespace {
+
+// The box's text laid out here in place of its own label, which wraps a line anywhere and breaks Japanese
+// before a closing mark or a last character: sentences break where Japanese may break, within the width the
+// box wraps at; a command stays whole on its line, and where it is wider than the box may grow it scrolls.
+// Ctrl+C copies the whole text (a part the mouse selected, that part); Ctrl+A selects it all.
+void layOutText(QMessageBox& box, QGridLayout& grid, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    const int screen = box.screen()->availableGeometry().width();
+    const int widest = (screen <= 1024 ? screen : std::min(screen - 480, 1000)) - 100; // the box's own limits
+    const QFontMetrics fm(label->font());
+    const auto measure = [&fm](const QString& s) { return fm.horizontalAdvance(s); };
+    // Where a command widens the box, the sentences take its width too.
+    const QStringList paragraphs = text.split(u'\n');
+    int wrapAt = std::min(screen / 2, 500);
+    for (const QString& line : paragraphs)
+        if (isCommandLine(line)) wrapAt = std::max(wrapAt, std::min(measure(line), widest));
+    QString html;
+    for (const QString& line : paragraphs) {
+        const QStringList shown = isCommandLine(line) ? QStringList{line} : breakLines(line, measure, wrapAt);
+        for (const QString& l : shown.isEmpty() ? QStringList{QString()} : shown)
+            html += QStringLiteral("<div style=\"white-space:pre\">") +
+                    (l.isEmpty() ? QStringLiteral("&nbsp;") : l.toHtmlEscaped()) + QStringLiteral("</div>");
+    }
+    auto* lines = new QLabel(html);
+    lines->setObjectName(QStringLiteral("messageText"));
+    lines->setTextFormat(Qt::RichText);
+    lines->setTextInteractionFlags(label->textInteractionFlags());
+    lines->setFont(label->font());
+    auto* area = new QScrollArea(&box);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(lines);
+    const QSize need = lines->sizeHint();
+    area->setMinimumSize(std::min(need.width(), widest),
+                         need.height() +
+                             (need.width() > widest ? area->horizontalScrollBar()->sizeHint().height() : 0));
+    delete grid.replaceWidget(label, area);
+    label->hide();
+
+    const int length = int(QTextDocumentFragment::fromHtml(html).toPlainText().size());
+    QObject::connect(
+        new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box, [lines, text, length] {
+            QString part = lines->selectedText();
+            part.replace(QChar::ParagraphSeparator, u'\n');
+            QGuiApplication::clipboard()->setText(part.isEmpty() || part.size() >= length ? text : part);
+        });
+    QObject::connect(new QShortcut(QKeySequence::SelectAll, &box), &QShortcut::activated, &box,
+                     [lines, length] { lines->setSelection(0, length); });
+}
+
+} // namespace
 
 void MessageService::error(const QString& text, const QString& title) {
     beep();
@@ -39,9 +102,11 @@ Answer QtMessageService::show(const QString& text, const QString& title, Buttons
     }
     // The box sizes itself anew whenever it lays out, so its width for the caption goes in as a spacer
     // (last: setting the icon or the buttons builds the layout anew).
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         grid->addItem(new QSpacerItem(captionWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+        layOutText(box, *grid, text);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

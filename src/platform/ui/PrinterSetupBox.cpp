@@ -59,10 +59,13 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
     queue_->addItems(queues.value_or(QStringList()));
     queue_->setCurrentIndex(std::max(0, queue_->findText(now.queue)));
     auto* properties = new QPushButton(QStringLiteral("プロパティ(&P)..."), printerBox);
+    state_ = new QLabel(printerBox);
+    state_->setObjectName(QStringLiteral("queueState"));
     where_ = new QLabel(printerBox);
     comment_ = new QLabel(printerBox);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(queue_, 1);
+    nameRow->addWidget(state_);
     nameRow->addWidget(properties);
     auto* printerForm = new QFormLayout(printerBox);
     auto* name = new QLabel(QStringLiteral("プリンタ名(&N):"), printerBox);
@@ -104,9 +107,10 @@ PrinterSetupDialog::PrinterSetupDialog(const PrinterChoice& now, QWidget* parent
 
     listPapers(layout_.pageSize(), true);
     queueChanged();
+    // Another queue comes with its own default paper, as the box opens on it.
     connect(queue_, &QComboBox::currentIndexChanged, this, [this] {
         queueChanged();
-        listPapers(papers_.value(paper_->currentIndex()), false);
+        listPapers(QPageSize(), false);
     });
     connect(properties, &QPushButton::clicked, this, &PrinterSetupDialog::showProperties);
     // Without a queue there is nothing to choose; the earlier choice stays for when the service is back.
@@ -119,6 +123,10 @@ void PrinterSetupDialog::queueChanged() {
     const QPrinterInfo info = QPrinterInfo::printerInfo(queue_->currentText());
     where_->setText(info.location());
     comment_->setText(info.description());
+    const QString state = queue_->currentText().isEmpty()
+                              ? QString()
+                              : print::queueStateText(print::printQueues().state(queue_->currentText()));
+    state_->setText(state.isEmpty() ? QString() : QStringLiteral("（") + state + QStringLiteral("）"));
 }
 
 // The papers the queue takes, its own default first, on the one kept where the queue takes it, else on

@@ -39,6 +39,7 @@ class PrinterSetupDialog : public QDialog {
     void showProperties();
 
     QComboBox* queue_;
+    QLabel* state_; // stopped, or not taking prints
     QLabel* where_;
     QLabel* comment_;
     QComboBox* paper_;
