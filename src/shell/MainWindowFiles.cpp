@@ -2,7 +2,9 @@
 // close-all and refresh-all broadcasts to the work windows.
 #include "shell/MainWindow.h"
 
+#include "core/ErrorTexts.h"
 #include "db/KeptConnection.h"
+#include "db/SideFiles.h"
 #include "frame/ChildWindow.h"
 #include "print/PageSetup.h"
 #include "ui/CheckProgress.h"
@@ -124,10 +126,12 @@ void MainWindow::OpenDbFile(const QString& path) {
     };
     bool opened = false;
     {
-        const ui::CheckProgress progress(this);
+        const ui::CheckProgress progress(this, core::kLeaseWaitText);
         opened = openDatabase(s_, path, prompt);
     }
     QApplication::restoreOverrideCursor();
+    for (const QString& mark : db::takeStuckMarks())
+        ui::messages().show(core::stuckMarkText(mark));
     if (opened)
         showDatabaseOpen();
 }
