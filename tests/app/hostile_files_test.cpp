@@ -215,53 +215,32 @@ db::ErrorKind openedAs(const QString& file) {
     return db::ErrorKind::Other;
 }
 
-// Kills the process at the engine's n-th read, write or removal of a file from now on.
-struct KillAt {
-    static inline int left = 0;
-    static inline sqlite3_syscall_ptr read = nullptr, write = nullptr, remove = nullptr;
-    static void tick() {
-        if (--left == 0) ::raise(SIGKILL);
-    }
-    static ssize_t pread(int fd, void* b, size_t n, off_t at) {
-        tick();
-        return reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(read)(fd, b, n, at);
-    }
-    static ssize_t pwrite(int fd, const void* b, size_t n, off_t at) {
-        tick();
-        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(write)(fd, b, n, at);
-    }
-    static int unlink(const char* path) {
-        tick();
-        return reinterpret_cast<int (*)(const char*)>(remove)(path);
-    }
-    static void arm(int n) {
-        db::recordWriteErrors();
-        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
-        read = vfs->xGetSystemCall(vfs, "pread64");
-        write = vfs->xGetSystemCall(vfs, "pwrite64");
-        remove = vfs->xGetSystemCall(vfs, "unlink");
-        vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&pread));
-        vfs->xSetSystemCall(vfs, "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&pwrite));
-        vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&unlink));
-        left = n;
-    }
-};
-
-// Counts the engine's reads while it lives.
-struct CountedReads {
-    static inline long count = 0;
-    static inline sqlite3_syscall_ptr next = nullptr;
+// Counts the engine's reads, writes and removals of files while it lives; the one numbered killAt kills
+// the process.
+struct EngineCalls {
+    static inline long count = 0, killAt = 0;
+    static inline sqlite3_syscall_ptr next[3] = {};
+    static constexpr const char* kNames[3] = {"pread64", "pwrite64", "unlink"};
     sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
-    static ssize_t read(int fd, void* b, size_t n, off_t at) {
-        ++count;
-        return reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(next)(fd, b, n, at);
+    template <int I, typename R, typename... A> static R call(A... a) {
+        if (++count == killAt) ::raise(SIGKILL);
+        return reinterpret_cast<R (*)(A...)>(next[I])(a...);
     }
-    CountedReads() {
+    explicit EngineCalls(long kill = 0) {
         count = 0;
-        next = vfs->xGetSystemCall(vfs, "pread64");
-        vfs->xSetSystemCall(vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&read));
+        killAt = kill;
+        const sqlite3_syscall_ptr ours[3] = {reinterpret_cast<sqlite3_syscall_ptr>(&call<0, ssize_t, int, void*, size_t, off_t>),
+                                             reinterpret_cast<sqlite3_syscall_ptr>(&call<1, ssize_t, int, const void*, size_t, off_t>),
+                                             reinterpret_cast<sqlite3_syscall_ptr>(&call<2, int, const char*>)};
+        for (int i = 0; i < 3; ++i) {
+            next[i] = vfs->xGetSystemCall(vfs, kNames[i]);
+            vfs->xSetSystemCall(vfs, kNames[i], ours[i]);
+        }
     }
-    ~CountedReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
+    ~EngineCalls() {
+        for (int i = 0; i < 3; ++i)
+            vfs->xSetSystemCall(vfs, kNames[i], next[i]);
+    }
 };
 
 // Another program's lease on a file, as a file server with oplocks holds one: a shell that lets go a moment
@@ -282,18 +261,6 @@ struct LeaseHolder : QProcess {
             kill();
             waitForFinished();
         }
-    }
-};
-
-// The longest time the event loop stood still while it lived.
-struct LongestPause {
-    QTimer tick;
-    QElapsedTimer since;
-    qint64 longest = 0;
-    LongestPause() {
-        since.start();
-        QObject::connect(&tick, &QTimer::timeout, [this] { longest = qMax(longest, since.restart()); });
-        tick.start(10);
     }
 };
 
@@ -563,17 +530,20 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                 bool stopped = false; // 中止 in the window of the wait, shown at once
                 const int moment = ui::CheckProgress::setMomentMs(0);
                 QTimer stopper;
+                QElapsedTimer since; // the event loop's longest pause
+                qint64 longest = 0;
+                since.start();
                 QObject::connect(&stopper, &QTimer::timeout, [&] {
+                    longest = qMax(longest, since.restart());
                     auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
                     if (l.answers || stopped || !d || d->labelText() != core::kLeaseWaitText) return;
                     stopped = true;
                     d->findChild<QPushButton*>()->click();
                 });
                 stopper.start(0);
-                const LongestPause pause;
                 giveFile(p, way, file, target);
                 ui::CheckProgress::setMomentMs(moment);
-                EXPECT_LT(pause.longest, 10000); // not the lease's 45 s
+                EXPECT_LT(longest, 10000); // not the lease's 45 s
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
                 EXPECT_TRUE(stopped == !l.answers && stopped == said(p).contains(gaveUp)) << said(p).toStdString();
             }
@@ -599,47 +569,37 @@ TEST(HostileFiles, AnythingAtTheMarksNameIsAMark) {
     const QString base = p.openShopWithOrders(QStringLiteral("base.vrd"));
     ASSERT_FALSE(base.isEmpty()) << said(p).toStdString();
     p.trigger(QStringLiteral("mnuFileClose"));
-    const QString elsewhere = p.path(QStringLiteral("elsewhere"));
-    ASSERT_TRUE(writeBytes(elsewhere, "x"));
-    const struct {
-        const char* what;
-        std::function<bool(const QString&)> make;
-        bool stays = false;
-    } marks[] = {
-        {"link", [&](const QString& at) { return QFile::link(elsewhere, at); }},
-        {"dangling link", [&](const QString& at) { return QFile::link(p.path(QStringLiteral("none")), at); }},
-        {"pipe", [](const QString& at) { return testenv::makePipe(at); }},
-        {"folder", [](const QString& at) { return QDir().mkdir(at); }, true},
-    };
-    int n = 0;
-    for (const auto& m : marks)
-        for (const bool damaged : {true, false}) {
-            SCOPED_TRACE(std::string(m.what) + (damaged ? " damaged" : " sound"));
-            const QString file = p.path(QStringLiteral("m%1.vrd").arg(++n));
-            ASSERT_TRUE(QFile::copy(base, file) && QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
-            if (damaged) { // played back by another program, which leaves no mark
-                ASSERT_TRUE(plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
-                            !mainroad::sqlite(file, QStringLiteral("SELECT count(*) FROM sqlite_master")).isEmpty() &&
-                            !QFileInfo::exists(file + "-journal"));
-            }
-            const QString mark = QFileInfo(file).canonicalFilePath() + QStringLiteral("-damaged");
-            ASSERT_TRUE(m.make(mark));
-            long reads[2] = {};
-            for (int open = 0; open < 2; ++open) {
-                const CountedReads counted;
-                giveFile(p, Menu, file);
-                reads[open] = CountedReads::count;
-                EXPECT_EQ(p.state().gDbPath.isEmpty(), damaged) << said(p).toStdString();
-                EXPECT_EQ(said(p).contains(cureOf(file)), damaged) << said(p).toStdString();
-                EXPECT_EQ(said(p).contains(core::stuckMarkText(mark)), !damaged && m.stays && open == 0)
-                    << said(p).toStdString();
-                p.trigger(QStringLiteral("mnuFileClose"));
-            }
-            EXPECT_LT(reads[1], reads[0]) << "checked again, unchanged";
-            struct stat st {};
-            EXPECT_EQ(::lstat(QFile::encodeName(mark).constData(), &st) == 0, damaged || m.stays);
-            EXPECT_EQ(digest(elsewhere), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
+    const auto dangling = [&](Program&, const QString& at) { return QFile::link(p.path(QStringLiteral("none")), at); };
+    const std::function<bool(Program&, const QString&)> marks[] = {plants()[0].make, plants()[1].make, plants()[2].make,
+                                                                   dangling};
+    for (int n = 0; n < 8; ++n) {
+        const bool damaged = n % 2, stays = n / 2 == 1; // a folder cannot be removed
+        SCOPED_TRACE(n);
+        const QString file = p.path(QStringLiteral("m%1.vrd").arg(n));
+        ASSERT_TRUE(QFile::copy(base, file) && QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
+        if (damaged) { // played back by another program, which leaves no mark
+            ASSERT_TRUE(plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
+                        !mainroad::sqlite(file, QStringLiteral("SELECT count(*) FROM sqlite_master")).isEmpty() &&
+                        !QFileInfo::exists(file + "-journal"));
         }
+        const QString mark = QFileInfo(file).canonicalFilePath() + QStringLiteral("-damaged");
+        ASSERT_TRUE(marks[n / 2](p, mark));
+        long reads[2] = {};
+        for (int open = 0; open < 2; ++open) {
+            const EngineCalls counted;
+            giveFile(p, Menu, file);
+            reads[open] = EngineCalls::count;
+            EXPECT_EQ(p.state().gDbPath.isEmpty(), damaged) << said(p).toStdString();
+            EXPECT_EQ(said(p).contains(cureOf(file)), damaged) << said(p).toStdString();
+            EXPECT_EQ(said(p).contains(core::stuckMarkText(mark)), !damaged && stays && open == 0)
+                << said(p).toStdString();
+            p.trigger(QStringLiteral("mnuFileClose"));
+        }
+        EXPECT_LT(reads[1], reads[0]) << "checked again, unchanged";
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(mark).constData(), &st) == 0, damaged || stays);
+        EXPECT_EQ(digest(p.path(QStringLiteral("elsewhere"))), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
+    }
 }
 
 // The same schema in a UTF-16 file reads back converted but finds and stores otherwise: refused, with the
@@ -894,7 +854,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         ASSERT_TRUE(QFile::copy(base, file) && plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")));
         const pid_t child = ::fork();
         if (child == 0) {
-            KillAt::arm(moment);
+            const EngineCalls killing(moment);
             try {
                 db::Database look(file, db::Database::Access::ReadOnly);
             } catch (const db::DbError&) {
