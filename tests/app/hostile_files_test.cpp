@@ -886,6 +886,7 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
     // A journal that is a pipe, met by the check on a thread of its own: named as what it is.
     ASSERT_TRUE(sqlite3_open(QFile::encodeName(base).constData(), &look) == SQLITE_OK &&
+                sqlite3_exec(look, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
                 testenv::makePipe(base + "-journal"));
     {
         const db::CheckWatch watched([] { return true; }, {});

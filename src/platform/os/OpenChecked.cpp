@@ -84,27 +84,40 @@ int LeaseWatch::reopen(int at, int flags) {
         int fd = -1;
         int err = 0;
     };
-    const auto waiting = std::make_shared<Waiting>();
+    std::shared_ptr<Waiting> waiting;
     // An open that blocks cannot be called off: given up, its thread closes what it gets at last.
-    std::thread([waiting, at, flags] {
-        const int fd = blockingOpen(at, flags);
-        const int err = errno;
-        const std::lock_guard<std::mutex> hold(waiting->m);
-        if (waiting->givenUp) {
-            if (fd >= 0) ::close(fd);
-            return;
-        }
-        waiting->fd = fd;
-        waiting->err = err;
-        waiting->done = true;
-        waiting->changed.notify_one();
-    }).detach();
+    try {
+        waiting = std::make_shared<Waiting>();
+        std::thread([waiting, at, flags] {
+            const int fd = blockingOpen(at, flags);
+            const int err = errno;
+            const std::lock_guard<std::mutex> hold(waiting->m);
+            if (waiting->givenUp) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            waiting->fd = fd;
+            waiting->err = err;
+            waiting->done = true;
+            waiting->changed.notify_one();
+        }).detach();
+    } catch (const std::exception&) { // no thread to be had: the open waits here
+        return blockingOpen(at, flags);
+    }
     w->waiting_ = true;
     const auto over = qScopeGuard([w] {
         w->waiting_ = false;
         if (w->ended_) w->ended_();
     });
-    for (bool go = true;; go = w->look_()) {
+    // Called from inside the engine: nothing may be thrown through it.
+    const auto look = [w] {
+        try {
+            return w->look_();
+        } catch (...) {
+            return false;
+        }
+    };
+    for (bool go = true;; go = look()) {
         std::unique_lock<std::mutex> hold(waiting->m);
         if (go ? waiting->changed.wait_for(hold, kLeaseLookEvery, [&] { return waiting->done; }) : waiting->done) {
             errno = waiting->err;
