@@ -57,7 +57,7 @@ void knowDamage(const std::array<qint64, 2>& file, const std::optional<QString>&
 // (a mark another user's program left that cannot be removed, damage found by the open a moment ago).
 struct Verdict {
     FileLook look;
-    std::optional<QString> damage;
+    std::optional<DbError> damage; // Corrupt or Damaged; none: it passed
 };
 struct Verdicts {
     std::mutex lock;
@@ -68,7 +68,7 @@ Verdicts& verdicts() {
     return v;
 }
 
-void keepVerdict(const std::optional<FileLook>& before, const std::optional<QString>& damage) {
+void keepVerdict(const std::optional<FileLook>& before, const std::optional<DbError>& damage) {
     if (!before) return;
     Verdicts& v = verdicts();
     const std::lock_guard<std::mutex> hold(v.lock);
@@ -633,7 +633,7 @@ void Database::checkFile() {
         refuseDamagedFile(handle().getHandle(), path_);
     } catch (const DbError& e) {
         remember(e);
-        if (e.kind() == ErrorKind::Corrupt) keepVerdict(before, e.detail());
+        if (e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Damaged) keepVerdict(before, e);
         throw;
     }
     damage_.reset();
@@ -674,11 +674,12 @@ void Database::recheckIfKnownDamaged() {
         Verdicts& v = verdicts();
         std::unique_lock<std::mutex> hold(v.lock);
         if (const auto it = v.byFile.find(now->identity); it != v.byFile.end() && it->second.look == *now) {
-            const std::optional<QString> damage = it->second.damage;
+            const std::optional<DbError> damage = it->second.damage;
             hold.unlock();
             if (!damage) return;
-            remember(DbError(ErrorKind::Corrupt, *damage, path_));
-            throw DbError(ErrorKind::Corrupt, *damage, path_);
+            const DbError found(damage->kind(), damage->detail(), path_);
+            remember(found);
+            throw found;
         }
     }
     checkFile();
