@@ -154,7 +154,8 @@ QString inUseText(const QString& path) {
 }
 
 const QString kLeaseWaitText =
-    QStringLiteral("他のプログラムがＤＢファイルを使用中です。そのプログラムが手放すのを待っています。しばらくお待ち下さい。");
+    QStringLiteral("他のプログラムがＤＢファイルを使用中です。"
+                   "そのプログラムが手放すのを待っています。しばらくお待ち下さい。");
 
 QString stuckMarkText(const QString& mark) {
     return QStringLiteral("ＤＢファイルの検査で問題は見つかりませんでしたが、検査の印「%1」を消せません。"
@@ -218,10 +219,9 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
         return corruptMessage(dbPath.isEmpty() ? path : dbPath, detail);
     case K::Stopped:
         if (!path.isEmpty()) // the wait for another program's lease on the file
-            return doing == Doing::Opening
-                       ? QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、ＤＢを開いていません。")
-                       : QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、ＤＢを使いませんでした。") +
-                             saved;
+            return QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、") +
+                   (doing == Doing::Opening ? QStringLiteral("ＤＢを開いていません。")
+                                            : QStringLiteral("ＤＢを使いませんでした。") + saved);
         return doing == Doing::Opening
                    ? QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを開いていません。")
                    : QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを使いませんでした。") + saved;

@@ -322,7 +322,8 @@ int countLines(const QString& path) {
     char buf[65536];
     qint64 got;
     // No more than the file's size at open: a file of the system may never end (/proc/self/pagemap).
-    for (qint64 left = f.size(); left > 0 && (got = f.read(buf, qMin<qint64>(left, sizeof buf))) > 0; left -= got)
+    for (qint64 left = f.size(); left > 0 && (got = f.read(buf, qMin<qint64>(left, sizeof buf))) > 0;
+         left -= got)
         for (qint64 i = 0; i < got; ++i) {
             lf += buf[i] == '\n';
             cr += buf[i] == '\r';

@@ -229,9 +229,10 @@ struct EngineCalls {
     explicit EngineCalls(long kill = 0) {
         count = 0;
         killAt = kill;
-        const sqlite3_syscall_ptr ours[3] = {reinterpret_cast<sqlite3_syscall_ptr>(&call<0, ssize_t, int, void*, size_t, off_t>),
-                                             reinterpret_cast<sqlite3_syscall_ptr>(&call<1, ssize_t, int, const void*, size_t, off_t>),
-                                             reinterpret_cast<sqlite3_syscall_ptr>(&call<2, int, const char*>)};
+        const sqlite3_syscall_ptr ours[3] = {
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<0, ssize_t, int, void*, size_t, off_t>),
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<1, ssize_t, int, const void*, size_t, off_t>),
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<2, int, const char*>)};
         for (int i = 0; i < 3; ++i) {
             next[i] = vfs->xGetSystemCall(vfs, kNames[i]);
             vfs->xSetSystemCall(vfs, kNames[i], ours[i]);
@@ -511,7 +512,8 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                      {".varnox-probe.AbC123", false},
                      {"%1.vrd", false, true},
                      {"%1.vrd", false, true, false}};
-    const QString gaveUp = QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、ＤＢを");
+    const QString gaveUp =
+        QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、ＤＢを");
     int n = 0;
     for (const auto& l : leftovers)
         for (Way way : kWays) {
@@ -525,7 +527,8 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             const QByteArray before = digest(file);
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
-                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file, l.answers) : nullptr);
+                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file, l.answers)
+                                                                 : nullptr);
                 ASSERT_TRUE(!lease || lease->state() == QProcess::Running);
                 bool stopped = false; // 中止 in the window of the wait, shown at once
                 const int moment = ui::CheckProgress::setMomentMs(0);
@@ -545,7 +548,8 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                 ui::CheckProgress::setMomentMs(moment);
                 EXPECT_LT(longest, 10000); // not the lease's 45 s
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
-                EXPECT_TRUE(stopped == !l.answers && stopped == said(p).contains(gaveUp)) << said(p).toStdString();
+                EXPECT_TRUE(stopped == !l.answers && stopped == said(p).contains(gaveUp))
+                    << said(p).toStdString();
             }
             if (said(p).contains(gaveUp)) {
                 EXPECT_EQ(digest(file), before);
@@ -569,18 +573,22 @@ TEST(HostileFiles, AnythingAtTheMarksNameIsAMark) {
     const QString base = p.openShopWithOrders(QStringLiteral("base.vrd"));
     ASSERT_FALSE(base.isEmpty()) << said(p).toStdString();
     p.trigger(QStringLiteral("mnuFileClose"));
-    const auto dangling = [&](Program&, const QString& at) { return QFile::link(p.path(QStringLiteral("none")), at); };
-    const std::function<bool(Program&, const QString&)> marks[] = {plants()[0].make, plants()[1].make, plants()[2].make,
-                                                                   dangling};
+    const auto dangling = [&](Program&, const QString& at) {
+        return QFile::link(p.path(QStringLiteral("none")), at);
+    };
+    const std::function<bool(Program&, const QString&)> marks[] = {plants()[0].make, plants()[1].make,
+                                                                   plants()[2].make, dangling};
     for (int n = 0; n < 8; ++n) {
         const bool damaged = n % 2, stays = n / 2 == 1; // a folder cannot be removed
         SCOPED_TRACE(n);
         const QString file = p.path(QStringLiteral("m%1.vrd").arg(n));
-        ASSERT_TRUE(QFile::copy(base, file) && QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
+        ASSERT_TRUE(QFile::copy(base, file) &&
+                    QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
         if (damaged) { // played back by another program, which leaves no mark
-            ASSERT_TRUE(plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
-                        !mainroad::sqlite(file, QStringLiteral("SELECT count(*) FROM sqlite_master")).isEmpty() &&
-                        !QFileInfo::exists(file + "-journal"));
+            ASSERT_TRUE(
+                plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
+                !mainroad::sqlite(file, QStringLiteral("SELECT count(*) FROM sqlite_master")).isEmpty() &&
+                !QFileInfo::exists(file + "-journal"));
         }
         const QString mark = QFileInfo(file).canonicalFilePath() + QStringLiteral("-damaged");
         ASSERT_TRUE(marks[n / 2](p, mark));
@@ -598,7 +606,8 @@ TEST(HostileFiles, AnythingAtTheMarksNameIsAMark) {
         EXPECT_LT(reads[1], reads[0]) << "checked again, unchanged";
         struct stat st {};
         EXPECT_EQ(::lstat(QFile::encodeName(mark).constData(), &st) == 0, damaged || stays);
-        EXPECT_EQ(digest(p.path(QStringLiteral("elsewhere"))), QCryptographicHash::hash("x", QCryptographicHash::Sha256));
+        EXPECT_EQ(digest(p.path(QStringLiteral("elsewhere"))),
+                  QCryptographicHash::hash("x", QCryptographicHash::Sha256));
     }
 }
 
@@ -851,7 +860,8 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     for (int moment = 1; moment < 400; ++moment) {
         SCOPED_TRACE(moment);
         const QString file = p.path(QStringLiteral("k%1.vrd").arg(moment));
-        ASSERT_TRUE(QFile::copy(base, file) && plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")));
+        ASSERT_TRUE(QFile::copy(base, file) &&
+                    plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")));
         const pid_t child = ::fork();
         if (child == 0) {
             const EngineCalls killing(moment);
@@ -886,12 +896,21 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
     // A journal that is a pipe, met by the check on a thread of its own: named as what it is.
     ASSERT_TRUE(sqlite3_open(QFile::encodeName(base).constData(), &look) == SQLITE_OK &&
-                sqlite3_exec(look, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_exec(look, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK &&
                 testenv::makePipe(base + "-journal"));
     {
         const db::CheckWatch watched([] { return true; }, {});
-        EXPECT_EQ([&] { try { db::refuseDamagedFile(look, base); } catch (const db::DbError& e) { return e.kind(); }
-                        return db::ErrorKind::Other; }(), db::ErrorKind::BadSideFile);
+        EXPECT_EQ(
+            [&] {
+                try {
+                    db::refuseDamagedFile(look, base);
+                } catch (const db::DbError& e) {
+                    return e.kind();
+                }
+                return db::ErrorKind::Other;
+            }(),
+            db::ErrorKind::BadSideFile);
     }
     sqlite3_close(look);
     QFile::remove(base + "-journal");

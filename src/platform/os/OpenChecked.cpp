@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -70,7 +70,9 @@ LeaseWatch::LeaseWatch(std::function<bool()> look, std::function<void()> ended)
     currentLease = this;
 }
 
-LeaseWatch::~LeaseWatch() { currentLease = previous_; }
+LeaseWatch::~LeaseWatch() {
+    currentLease = previous_;
+}
 
 // An open begun by what runs inside a look waits where it is: the look that let it run is still under way.
 int LeaseWatch::reopen(int at, int flags) {
@@ -119,7 +121,8 @@ int LeaseWatch::reopen(int at, int flags) {
     };
     for (bool go = true;; go = look()) {
         std::unique_lock<std::mutex> hold(waiting->m);
-        if (go ? waiting->changed.wait_for(hold, kLeaseLookEvery, [&] { return waiting->done; }) : waiting->done) {
+        if (go ? waiting->changed.wait_for(hold, kLeaseLookEvery, [&] { return waiting->done; })
+               : waiting->done) {
             errno = waiting->err;
             return waiting->fd;
         }

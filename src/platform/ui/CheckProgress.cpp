@@ -26,7 +26,8 @@ const QString kChecking = QStringLiteral("ＤＢファイルを検査してい�
 } // namespace
 
 CheckProgress::CheckProgress(QWidget* parent, QString heldText)
-    : parent_(parent), heldText_(std::move(heldText)), watch_([this] { return look(kChecking); }, [this] { ended(); }),
+    : parent_(parent), heldText_(std::move(heldText)),
+      watch_([this] { return look(kChecking); }, [this] { ended(); }),
       lease_([this] { return look(heldText_); }, [this] { ended(); }) {}
 
 CheckProgress::~CheckProgress() = default;

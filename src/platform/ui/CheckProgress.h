@@ -36,7 +36,7 @@ private:
 
     QPointer<QWidget> parent_;
     QString heldText_;
-    bool stopped_ = false; // 中止 once: every wait of this open ends at once
+    bool stopped_ = false;     // 中止 once: every wait of this open ends at once
     QElapsedTimer since_;      // the check's start
     QElapsedTimer sinceYield_; // the last time events ran
     std::unique_ptr<QProgressDialog> window_;
