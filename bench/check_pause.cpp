@@ -3,6 +3,8 @@
 // bare engine's PRAGMA on the same file beside it; how soon 中止 ends it. ＤＢオープン with the journal is timed
 // whole too.
 //   bench_check_pause [orders]        (100,000 by default)
+#include "core/ErrorTexts.h"
+#include "db/DamageCheck.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Defensive.h"
@@ -45,7 +47,7 @@ Paused watched(const std::function<void()>& f) {
     clock.start();
     since.start();
     {
-        const ui::CheckProgress progress(nullptr);
+        const ui::CheckProgress progress(nullptr, core::kLeaseWaitText);
         f();
     }
     longest = std::max(longest, since.nsecsElapsed());
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const Paused c = watched([&] {
             db::Database d(db, db::Database::Access::ReadOnly);
-            db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+            db::refuseDamagedFile(d.handle().getHandle(), db);
         });
         check = {std::min(check.totalMs, c.totalMs), std::max(check.longestMs, c.longestMs)};
         ok = benchgen::plantHotJournal(db) && ok;
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     }
     const double unwatched = benchgen::bestOfMs(runs, [&] {
         db::Database d(db, db::Database::Access::ReadOnly);
-        db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+        db::refuseDamagedFile(d.handle().getHandle(), db);
     });
     // 中止 clicked once the check's window has shown: how long until the check has ended.
     double stopMs = -1;
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     watched([&] {
         try {
             db::Database d(db, db::Database::Access::ReadOnly);
-            db::refuseDamagedFile(d.handle().getHandle(), QFileInfo(db).size(), db);
+            db::refuseDamagedFile(d.handle().getHandle(), db);
         } catch (const db::DbError& e) {
             stopped = e.kind() == db::ErrorKind::Stopped;
         }
