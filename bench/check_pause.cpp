@@ -3,6 +3,7 @@
 // bare engine's PRAGMA on the same file beside it (goal: within 1.2 times it, watched or not); how soon 中止
 // ends it. ＤＢオープン with the journal is timed whole too (goal: no pause of 100 ms). Exits 1 past a goal.
 //   bench_check_pause [orders]        (100,000 by default)
+#include "core/ErrorTexts.h"
 #include "db/DamageCheck.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -46,7 +47,7 @@ Paused watched(const std::function<void()>& f) {
     clock.start();
     since.start();
     {
-        const ui::CheckProgress progress(nullptr);
+        const ui::CheckProgress progress(nullptr, core::kLeaseWaitText);
         f();
     }
     longest = std::max(longest, since.nsecsElapsed());

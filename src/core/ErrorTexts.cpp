@@ -164,6 +164,17 @@ QString inUseText(const QString& path) {
         .arg(shown(path));
 }
 
+const QString kLeaseWaitText =
+    QStringLiteral("他のプログラムがＤＢファイルを使用中です。"
+                   "そのプログラムが手放すのを待っています。しばらくお待ち下さい。");
+
+QString stuckMarkText(const QString& mark) {
+    return QStringLiteral("ＤＢファイルの検査で問題は見つかりませんでしたが、検査の印「%1」を消せません。"
+                          "このＤＢを開くプログラムは、開くたびにＤＢファイル全体を検査します。\n"
+                          "持ち主か管理者に「%1」を消してもらってください。")
+        .arg(shown(mark));
+}
+
 QString readOnlyFileText(const QString& path) {
     return QStringLiteral("「%1」は読み取り専用です。").arg(shown(path));
 }
@@ -218,6 +229,10 @@ QString errorText(db::ErrorKind kind, Doing doing, const QString& dbPath, const 
     case K::Corrupt:
         return corruptMessage(dbPath.isEmpty() ? path : dbPath, detail);
     case K::Stopped:
+        if (!path.isEmpty()) // the wait for another program's lease on the file
+            return QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、") +
+                   (doing == Doing::Opening ? QStringLiteral("ＤＢを開いていません。")
+                                            : QStringLiteral("ＤＢを使いませんでした。") + saved);
         return doing == Doing::Opening
                    ? QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを開いていません。")
                    : QStringLiteral("ＤＢファイルの検査を中止したため、ＤＢを使いませんでした。") + saved;

@@ -42,6 +42,11 @@ QString notDatabaseText(const QString& path = {});
 QString inUseText(const QString& path);
 QString readOnlyFileText(const QString& path);
 
+// The check's window while another program's lease holds the file (os::LeaseWatch).
+extern const QString kLeaseWaitText;
+// A mark of damage beside a file that passed its check, which cannot be removed (db::takeStuckMarks).
+QString stuckMarkText(const QString& mark);
+
 // The texts of the files beside the database, also used where no error was thrown.
 QString lockFileText(const QString& lockPath);
 QString lockUnmadeText(const QString& lockPath, bool saving = true);

@@ -321,7 +321,9 @@ int countLines(const QString& path) {
     int lf = 0, cr = 0;
     char buf[65536];
     qint64 got;
-    while ((got = f.read(buf, sizeof buf)) > 0)
+    // No more than the file's size at open: a file of the system may never end (/proc/self/pagemap).
+    for (qint64 left = f.size(); left > 0 && (got = f.read(buf, qMin<qint64>(left, sizeof buf))) > 0;
+         left -= got)
         for (qint64 i = 0; i < got; ++i) {
             lf += buf[i] == '\n';
             cr += buf[i] == '\r';
@@ -348,7 +350,16 @@ ImportResult importMasterFile(core::AppState& s, ImportKind kind, const QString&
                         .arg(QDir::toNativeSeparators(path), kind));
             return result;
         }
-        const QByteArray bytes = f.readAll();
+        // The size at open is all that is read: a file of the system that says it is empty (its content
+        // made as it is read) or never ends is none a user saved.
+        const qint64 size = f.size();
+        if (size == 0) {
+            result.fileError = true;
+            ui::messages().error(QStringLiteral("「%1」は空のため、何もインポートしていません。")
+                                     .arg(QDir::toNativeSeparators(path)));
+            return result;
+        }
+        const QByteArray bytes = f.read(size);
         if (f.error() != QFileDevice::NoError) {
             result.fileError = true;
             showFileError();

@@ -1,5 +1,7 @@
 #include "replica/frmReplica.h"
 
+#include "core/ErrorTexts.h"
+#include "db/SideFiles.h"
 #include "replica/FileDialogs.h"
 #include "replica/ReplicaPaths.h"
 #include "ui/CheckProgress.h"
@@ -163,10 +165,12 @@ void frmReplica::cmdDone_Click() {
             enable(true);
             Op_Click(); // the target's button as the mode has it
         });
-        const ui::CheckProgress progress(this);
+        const ui::CheckProgress progress(this, core::kLeaseWaitText);
         result = copy ? copyAndClear(mSourcePath, target, mOptions) : clearOrderData(mSourcePath, mOptions);
     }
     QApplication::restoreOverrideCursor();
+    for (const QString& mark : db::takeStuckMarks())
+        ui::messages().show(core::stuckMarkText(mark), kTitle);
     if (!result.ok()) {
         ui::messages().error(result.message, kTitle); // the paths stay, so the user can put it right and retry
         return;

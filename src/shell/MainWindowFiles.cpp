@@ -2,8 +2,10 @@
 // close-all and refresh-all broadcasts to the work windows.
 #include "shell/MainWindow.h"
 
+#include "core/ErrorTexts.h"
 #include "db/CountsAhead.h"
 #include "db/KeptConnection.h"
+#include "db/SideFiles.h"
 #include "frame/ChildWindow.h"
 #include "print/PageSetup.h"
 #include "ui/CheckProgress.h"
@@ -125,10 +127,12 @@ void MainWindow::OpenDbFile(const QString& path) {
     };
     bool opened = false;
     {
-        const ui::CheckProgress progress(this);
+        const ui::CheckProgress progress(this, core::kLeaseWaitText);
         opened = openDatabase(s_, path, prompt);
     }
     QApplication::restoreOverrideCursor();
+    for (const QString& mark : db::takeStuckMarks())
+        ui::messages().show(core::stuckMarkText(mark));
     if (opened)
         showDatabaseOpen();
 }

@@ -7,9 +7,12 @@
 #include "support/ReplicaRoad.h"
 
 #include "core/ControlFile.h"
+#include "core/ErrorTexts.h"
 #include "core/FileProblems.h"
 #include "db/CheckWatch.h"
 #include "db/DamageCheck.h"
+#include "db/Database.h"
+#include "db/SideFiles.h"
 #include "db/UseLock.h"
 #include "db/WriteErrors.h"
 #include "masters/CompanySettingsDialog.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -33,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -216,19 +221,63 @@ struct FailingReads {
     ~FailingReads() { vfs->xSetSystemCall(vfs, "pread64", next); }
 };
 
+// What opening the file met: ErrorKind::Other when it opened.
+db::ErrorKind openedAs(const QString& file) {
+    try {
+        db::Database look(file, db::Database::Access::ReadOnly);
+    } catch (const db::DbError& e) {
+        return e.kind();
+    }
+    return db::ErrorKind::Other;
+}
+
+// Counts the engine's reads, writes and removals of files while it lives; the one numbered killAt kills
+// the process.
+struct EngineCalls {
+    static inline long count = 0, killAt = 0;
+    static inline sqlite3_syscall_ptr next[3] = {};
+    static constexpr const char* kNames[3] = {"pread64", "pwrite64", "unlink"};
+    sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
+    template <int I, typename R, typename... A> static R call(A... a) {
+        if (++count == killAt) ::raise(SIGKILL);
+        return reinterpret_cast<R (*)(A...)>(next[I])(a...);
+    }
+    explicit EngineCalls(long kill = 0) {
+        count = 0;
+        killAt = kill;
+        const sqlite3_syscall_ptr ours[3] = {
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<0, ssize_t, int, void*, size_t, off_t>),
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<1, ssize_t, int, const void*, size_t, off_t>),
+            reinterpret_cast<sqlite3_syscall_ptr>(&call<2, int, const char*>)};
+        for (int i = 0; i < 3; ++i) {
+            next[i] = vfs->xGetSystemCall(vfs, kNames[i]);
+            vfs->xSetSystemCall(vfs, kNames[i], ours[i]);
+        }
+    }
+    ~EngineCalls() {
+        for (int i = 0; i < 3; ++i)
+            vfs->xSetSystemCall(vfs, kNames[i], next[i]);
+    }
+};
+
 // Another program's lease on a file, as a file server with oplocks holds one: a shell that lets go a moment
 // after it is told to break it (its client writes back first).
+// One that never answers keeps it until the kernel ends it (fs.lease-break-time) or it is killed.
 struct LeaseHolder : QProcess {
-    explicit LeaseHolder(const QString& path) {
+    explicit LeaseHolder(const QString& path, bool answers = true) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY); // the shell's, and the lease
         if (fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-            start("/bin/sh", {"-c", "trap 'sleep 0.2; exit' IO; echo; while :; do sleep 1; done"});
+            start("/bin/sh", {"-c", QStringLiteral("trap '%1' IO; echo; while :; do sleep 1; done")
+                                        .arg(answers ? "sleep 0.2; exit" : "")});
             if (waitForReadyRead()) ::fcntl(fd, F_SETOWN, processId());
         }
         ::close(fd);
     }
     ~LeaseHolder() {
-        if (state() == Running && ::kill(pid_t(processId()), SIGIO) == 0) waitForFinished();
+        if (state() == Running && ::kill(pid_t(processId()), SIGIO) == 0 && !waitForFinished(1000)) {
+            kill();
+            waitForFinished();
+        }
     }
 };
 
@@ -477,12 +526,16 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
         const char* name;
         bool link; // to the pipe
         bool lease = false; // on the database, no leftover
+        bool answers = true; // the lease's holder lets go when told: else 中止
     } leftovers[] = {{".%1.vrd.AbC123", false},
                      {".%1.vrd-lock.AbC123", false},
                      {".%1.vrk.AbC123", false},
                      {".varnox-lock.AbC123", true},
                      {".varnox-probe.AbC123", false},
-                     {"%1.vrd", false, true}};
+                     {"%1.vrd", false, true},
+                     {"%1.vrd", false, true, false}};
+    const QString gaveUp =
+        QStringLiteral("他のプログラムがＤＢファイルを手放すのを待つのを中止したため、ＤＢを");
     int n = 0;
     for (const auto& l : leftovers)
         for (Way way : kWays) {
@@ -493,12 +546,38 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
                         QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
             const QString left = p.path(QString::fromLatin1(l.name).replace(QLatin1String("%1"), stem));
             ASSERT_TRUE(l.lease || (l.link ? QFile::link(pipe, left) : testenv::makePipe(left)));
+            const QByteArray before = digest(file);
             {
                 testenv::PipeWatch watch(l.link ? pipe : left);
-                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file) : nullptr);
+                const std::unique_ptr<LeaseHolder> lease(l.lease ? new LeaseHolder(file, l.answers)
+                                                                 : nullptr);
                 ASSERT_TRUE(!lease || lease->state() == QProcess::Running);
+                bool stopped = false; // 中止 in the window of the wait, shown at once
+                const int moment = ui::CheckProgress::setMomentMs(0);
+                QTimer stopper;
+                QElapsedTimer since; // the event loop's longest pause
+                qint64 longest = 0;
+                since.start();
+                QObject::connect(&stopper, &QTimer::timeout, [&] {
+                    longest = qMax(longest, since.restart());
+                    auto* d = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                    if (l.answers || stopped || !d || d->labelText() != core::kLeaseWaitText) return;
+                    stopped = true;
+                    d->findChild<QPushButton*>()->click();
+                });
+                stopper.start(0);
                 giveFile(p, way, file, target);
+                ui::CheckProgress::setMomentMs(moment);
+                EXPECT_LT(longest, 10000); // not the lease's 45 s
                 EXPECT_FALSE(watch.fired()) << "waited on the pipe";
+                EXPECT_TRUE(stopped == !l.answers && stopped == said(p).contains(gaveUp))
+                    << said(p).toStdString();
+            }
+            if (said(p).contains(gaveUp)) {
+                EXPECT_EQ(digest(file), before);
+                EXPECT_FALSE(QFileInfo::exists(target));
+                EXPECT_TRUE(p.state().gDbPath.isEmpty());
+                continue;
             }
             EXPECT_TRUE(said(p).isEmpty() || said(p).startsWith(QStringLiteral("DBを初期化")))
                 << said(p).toStdString();
@@ -506,6 +585,52 @@ TEST(HostileFiles, LeftoversThatAreNoFilesAreNeverWaitedOn) {
             p.trigger(QStringLiteral("mnuFileClose"));
             QFile::remove(left);
         }
+}
+
+// Anything at the mark's name is a mark: a damaged file is refused by every opener whatever lies there; a
+// sound one opens and the mark goes (a link, never its target), or, where it cannot (a folder), is said
+// once, and the file is not checked again while it is unchanged.
+TEST(HostileFiles, AnythingAtTheMarksNameIsAMark) {
+    Program p;
+    const QString base = p.openShopWithOrders(QStringLiteral("base.vrd"));
+    ASSERT_FALSE(base.isEmpty()) << said(p).toStdString();
+    p.trigger(QStringLiteral("mnuFileClose"));
+    const auto dangling = [&](Program&, const QString& at) {
+        return QFile::link(p.path(QStringLiteral("none")), at);
+    };
+    const std::function<bool(Program&, const QString&)> marks[] = {plants()[0].make, plants()[1].make,
+                                                                   plants()[2].make, dangling};
+    for (int n = 0; n < 8; ++n) {
+        const bool damaged = n % 2, stays = n / 2 == 1; // a folder cannot be removed
+        SCOPED_TRACE(n);
+        const QString file = p.path(QStringLiteral("m%1.vrd").arg(n));
+        ASSERT_TRUE(QFile::copy(base, file) &&
+                    QFile::copy(core::controlPathFor(base), core::controlPathFor(file)));
+        if (damaged) { // played back by another program, which leaves no mark
+            ASSERT_TRUE(
+                plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")) &&
+                !mainroad::sqlite(file, QStringLiteral("SELECT count(*) FROM sqlite_master")).isEmpty() &&
+                !QFileInfo::exists(file + "-journal"));
+        }
+        const QString mark = QFileInfo(file).canonicalFilePath() + QStringLiteral("-damaged");
+        ASSERT_TRUE(marks[n / 2](p, mark));
+        long reads[2] = {};
+        for (int open = 0; open < 2; ++open) {
+            const EngineCalls counted;
+            giveFile(p, Menu, file);
+            reads[open] = EngineCalls::count;
+            EXPECT_EQ(p.state().gDbPath.isEmpty(), damaged) << said(p).toStdString();
+            EXPECT_EQ(said(p).contains(cureOf(file)), damaged) << said(p).toStdString();
+            EXPECT_EQ(said(p).contains(core::stuckMarkText(mark)), !damaged && stays && open == 0)
+                << said(p).toStdString();
+            p.trigger(QStringLiteral("mnuFileClose"));
+        }
+        EXPECT_LT(reads[1], reads[0]) << "checked again, unchanged";
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(mark).constData(), &st) == 0, damaged || stays);
+        EXPECT_EQ(digest(p.path(QStringLiteral("elsewhere"))),
+                  QCryptographicHash::hash("x", QCryptographicHash::Sha256));
+    }
 }
 
 // The same schema in a UTF-16 file reads back converted but finds and stores otherwise: refused, with the
@@ -814,6 +939,27 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
         int status = 1;
         ASSERT_TRUE(::waitpid(other, &status, 0) == other && status == 0 && !QFileInfo::exists(marked + "-journal"));
     }
+    // Killed at each read, write and removal of the engine from the open on, until one lets the open reach
+    // its verdict: at every moment the file stays refused to another process.
+    for (int moment = 1; moment < 400; ++moment) {
+        SCOPED_TRACE(moment);
+        const QString file = p.path(QStringLiteral("k%1.vrd").arg(moment));
+        ASSERT_TRUE(QFile::copy(base, file) &&
+                    plantHotJournal(file, QStringLiteral("顧客マスタ"), QStringLiteral("商品マスタ")));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const EngineCalls killing(moment);
+            try {
+                db::Database look(file, db::Database::Access::ReadOnly);
+            } catch (const db::DbError&) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(openedAs(file), db::ErrorKind::Corrupt) << (WIFEXITED(status) ? "verdict" : "killed");
+        if (WIFEXITED(status)) break; // the verdict was reached
+    }
     for (const bool restored : {false, true}) {
         ASSERT_TRUE(!restored || (QFile::remove(marked) && QFile::copy(base, marked)));
         giveFile(p, Menu, marked);
@@ -841,6 +987,26 @@ TEST(HostileFiles, ADatabaseInUtf16OrThatIsNoFileIsRefusedNamingWhatItIs) {
     sqlite3_close(look);
     sqlite3_close(holder);
     EXPECT_FALSE(QFileInfo::exists(base + "-damaged"));
+    // A journal that is a pipe, met by the check on a thread of its own: named as what it is.
+    ASSERT_TRUE(sqlite3_open(QFile::encodeName(base).constData(), &look) == SQLITE_OK &&
+                sqlite3_exec(look, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK &&
+                testenv::makePipe(base + "-journal"));
+    {
+        const db::CheckWatch watched([] { return true; }, {});
+        EXPECT_EQ(
+            [&] {
+                try {
+                    db::refuseDamagedFile(look, base);
+                } catch (const db::DbError& e) {
+                    return e.kind();
+                }
+                return db::ErrorKind::Other;
+            }(),
+            db::ErrorKind::BadSideFile);
+    }
+    sqlite3_close(look);
+    QFile::remove(base + "-journal");
 
     // A journal that turns into a pipe as 受注データ入力's save plays it back: the window names it.
     giveFile(p, Menu, base);

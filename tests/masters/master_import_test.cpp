@@ -174,19 +174,26 @@ TEST_F(MasterImport, FileErrorsChangeNothing) {
         const char* what;
         std::function<QString()> prepare;
         QString says = QStringLiteral("ファイル読み込み中にエラーが発生しました。");
+        int lines = -1;
     };
     const QString pipe = dir.path(QStringLiteral("pipe.txt"));
+    const QString endless = dir.path(QStringLiteral("endless.txt"));
     const std::vector<Case> cases{
         {"missing file", [&] { return dir.path(QStringLiteral("none.txt")); }},
         {"a folder", [&] { return dir.path(); }, QStringLiteral("」はフォルダのため、インポートできません。")},
         {"a pipe", [&] { return testenv::makePipe(pipe) ? pipe : QString(); }, QStringLiteral("」はパイプのため")},
         {"a device", [] { return QStringLiteral("/dev/zero"); }, QStringLiteral("/dev/zero」はデバイスのため")},
+        {"a file with no end",
+         [&] { return QFile::link(QStringLiteral("/proc/self/pagemap"), endless) ? endless : QString(); },
+         QStringLiteral("endless.txt」は空のため、何もインポートしていません。"), 0},
+        {"a file that says it is empty", [] { return QStringLiteral("/proc/self/status"); },
+         QStringLiteral("status」は空のため"), 0},
     };
     for (const Case& c : cases) {
         rec.clear();
         const QString path = c.prepare();
         testenv::PipeWatch watch(pipe);
-        EXPECT_EQ(masters::countLines(path), -1) << c.what;
+        EXPECT_EQ(masters::countLines(path), c.lines) << c.what;
         const auto r = importMasterFile(s, ImportKind::Employees, path);
         EXPECT_FALSE(watch.fired()) << c.what;
         EXPECT_TRUE(r.fileError) << c.what;

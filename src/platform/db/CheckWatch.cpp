@@ -1,5 +1,7 @@
 #include "db/CheckWatch.h"
 
+#include "db/WriteErrors.h"
+
 #include <QScopeGuard>
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +53,7 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
     std::condition_variable changed;
     bool done = false;
     std::exception_ptr failed;
+    EngineNotes notes;
     std::thread checker([&] {
         w->stepping_ = true;
         try {
@@ -58,6 +61,7 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
         } catch (...) {
             failed = std::current_exception();
         }
+        notes = takeEngineNotes(); // a pipe the check met is named by the error raised here
         const std::lock_guard<std::mutex> hold(m);
         done = true;
         changed.notify_one();
@@ -75,6 +79,7 @@ bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
             sqlite3_interrupt(db); // the step under way ends with SQLITE_INTERRUPT, the thread with it
     }
     checker.join();
+    addEngineNotes(notes);
     if (failed) std::rethrow_exception(failed);
     return !stopped;
 }

@@ -54,6 +54,29 @@ void knowDamage(const std::array<qint64, 2>& file, const std::optional<QString>&
     files.count = int(files.found.size());
 }
 
+// The judge's last verdict on each file in this program, with the file's look before that check: while the
+// file looks the same, a connection opened to it takes the verdict instead of checking the whole file again
+// (a mark another user's program left that cannot be removed, damage found by the open a moment ago).
+struct Verdict {
+    FileLook look;
+    std::optional<DbError> damage; // Corrupt or Damaged; none: it passed
+};
+struct Verdicts {
+    std::mutex lock;
+    std::map<std::array<qint64, 2>, Verdict> byFile;
+};
+Verdicts& verdicts() {
+    static Verdicts v;
+    return v;
+}
+
+void keepVerdict(const std::optional<FileLook>& before, const std::optional<DbError>& damage) {
+    if (!before) return;
+    Verdicts& v = verdicts();
+    const std::lock_guard<std::mutex> hold(v.lock);
+    v.byFile[before->identity] = {*before, damage};
+}
+
 // Checks of a file's content that passed, by device and inode, for every connection of the program: other
 // users' saves go through the engine and keep the indexes whole, so they are not made again after each.
 struct PassedChecks {
@@ -625,14 +648,17 @@ void Database::checkIfPlayedBack(int playedBefore) {
 // The judge's check of the file. Damage it finds is remembered; a file that passes is forgotten as damaged;
 // a check that could not run or finish (the file busy, a read error, a stop) leaves both as they were.
 void Database::checkFile() {
+    const std::optional<FileLook> before = lookNow();
     try {
         refuseDamagedFile(handle().getHandle(), path_);
     } catch (const DbError& e) {
         remember(e);
+        if (e.kind() == ErrorKind::Corrupt || e.kind() == ErrorKind::Damaged) keepVerdict(before, e);
         throw;
     }
     damage_.reset();
     if (fileId_) knowDamage(*fileId_, std::nullopt);
+    keepVerdict(before, std::nullopt);
 }
 
 void Database::remember(const DbError& e) {
@@ -663,7 +689,20 @@ void Database::recheckIfKnownDamaged() {
         const std::lock_guard<std::mutex> hold(files.lock);
         known = files.found.contains(*fileId_);
     }
-    if (known) checkFile();
+    if (!known) return;
+    if (const std::optional<FileLook> now = lookNow()) {
+        Verdicts& v = verdicts();
+        std::unique_lock<std::mutex> hold(v.lock);
+        if (const auto it = v.byFile.find(now->identity); it != v.byFile.end() && it->second.look == *now) {
+            const std::optional<DbError> damage = it->second.damage;
+            hold.unlock();
+            if (!damage) return;
+            const DbError found(damage->kind(), damage->detail(), path_);
+            remember(found);
+            throw found;
+        }
+    }
+    checkFile();
 }
 
 void Database::refuseDamage(const DbError& met) {

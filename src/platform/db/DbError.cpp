@@ -72,6 +72,9 @@ void throwSqlite(int code, const char* message) {
         throw DbError(ErrorKind::BadSideFile, QStringLiteral("side file none of ours: ") + side, side);
     if (const QString file = takeBadDatabaseFile(); !file.isEmpty())
         throw DbError(ErrorKind::Io, QStringLiteral("not a regular file: ") + file, file);
+    if (const QString file = takeGivenUpFile(); !file.isEmpty())
+        throw DbError(ErrorKind::Stopped,
+                      QStringLiteral("the wait for another program's lease was stopped: ") + file, file);
     const int primary = code & 0xff;
     ErrorKind kind = ErrorKind::Other;
     switch (code) {

@@ -33,7 +33,8 @@ enum class ErrorKind {
     NoMemory,      // the engine or the program ran out of memory
     LockNotShared, // the use lock file cannot be given a mode others may open; path() names it
     LockUnmade,    // the use lock file cannot be made (a read-only folder, no room); path() names it
-    Stopped,       // the user stopped the check of the file: nothing is known of it, and it was not used
+    Stopped,       // the user stopped the check of the file, or the wait for another program's lease on it
+                   // (path() names it then): nothing is known of it, and it was not used
     Other,
 };
 

@@ -11,15 +11,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace db {
 
@@ -224,27 +227,72 @@ void refuseBadSideFiles(const QString& path) {
 
 namespace {
 
-QString markOf(const QString& path) { return path + QStringLiteral("-damaged"); }
+// The mark of the file as named, and of the file itself where links lead to it elsewhere.
+QStringList marksOf(const QString& path) {
+    QStringList marks{path + QStringLiteral("-damaged")};
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!real.isEmpty() && real + QStringLiteral("-damaged") != marks.front())
+        marks << real + QStringLiteral("-damaged");
+    return marks;
+}
 
-bool regularAt(const QString& path) {
+// Something lies at the name, of whatever kind; one that cannot be looked at counts too.
+bool anythingAt(const QString& path) {
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(native(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+struct StuckMarks {
+    std::mutex lock;
+    QSet<QString> said;
+    QStringList unsaid;
+};
+StuckMarks& stuckMarks() {
+    static StuckMarks s;
+    return s;
 }
 
 } // namespace
 
-void markDamaged(const QString& path) {
-    if (path.isEmpty() || regularAt(markOf(path))) return;
+bool markDamaged(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QString mark = path + QStringLiteral("-damaged");
+    if (anythingAt(mark)) return true;
     // Made as any new file of this user; another user needs only to see it, and to remove it the folder.
-    const os::Opened o = os::openChecked(markOf(path), O_WRONLY | O_CREAT, 0666);
-    if (o) ::close(o.fd);
+    const os::Opened o = os::openChecked(mark, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!o) return o.error == EEXIST;
+    const bool synced = ::fsync(o.fd) == 0;
+    ::close(o.fd);
+    // The mark must outlive a power cut that follows: its name is in the folder only once that is synced.
+    return synced && syncPath(QFileInfo(mark).absolutePath());
 }
 
 void unmarkDamaged(const QString& path) {
-    if (!path.isEmpty() && regularAt(markOf(path))) ::unlink(native(markOf(path)).constData());
+    if (path.isEmpty()) return;
+    for (const QString& mark : marksOf(path)) {
+        // unlink(2) removes a link, never what it leads to; a folder it refuses.
+        if (!anythingAt(mark) || ::unlink(native(mark).constData()) == 0 || errno == ENOENT) continue;
+        StuckMarks& s = stuckMarks();
+        const std::lock_guard<std::mutex> hold(s.lock);
+        if (!s.said.contains(mark)) {
+            s.said.insert(mark);
+            s.unsaid << mark;
+        }
+    }
 }
 
-bool markedDamaged(const QString& path) { return !path.isEmpty() && regularAt(markOf(path)); }
+bool markedDamaged(const QString& path) {
+    if (path.isEmpty()) return false;
+    for (const QString& mark : marksOf(path))
+        if (anythingAt(mark)) return true;
+    return false;
+}
+
+QStringList takeStuckMarks() {
+    StuckMarks& s = stuckMarks();
+    const std::lock_guard<std::mutex> hold(s.lock);
+    return std::exchange(s.unsaid, {});
+}
 
 bool syncPath(const QString& path) {
     os::Opened o = os::openChecked(path, O_RDONLY, 0, os::linksFor(QFile::encodeName(path).constData()));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -54,13 +55,20 @@ QString foreignLog(const QString& path);
 // foreign log.
 void refuseBadSideFiles(const QString& path);
 
-// The mark beside a database that a check found damaged ("NAME-damaged"): every program of any user that
-// opens the file checks it again while the mark is there, and the check that passes removes it. Only a
-// regular file there is a mark; anything else at its name is neither honoured, followed nor removed. A mark
-// that cannot be made (a read-only folder) leaves the refusal to the program that found the damage.
-void markDamaged(const QString& path);
+// The mark beside a database that a check found damaged, or whose journal is being played back
+// ("NAME-damaged"): every program of any user that opens the file checks it again while the mark is there,
+// and the check that passes removes it. Anything at the mark's name is a mark (a link, a pipe, a folder): it
+// is looked at, never opened or followed. A file reached through links is marked at its own place too (the
+// engine names it so), and both places count.
+// markDamaged writes the mark and syncs it and its folder before it returns; false when it cannot be made.
+bool markDamaged(const QString& path);
+// Removes the marks of a file that passed (a link, never its target). Marks that cannot be removed (a
+// folder, another user's mark in a sticky folder) stay: the file is checked again by every program that
+// opens it, and takeStuckMarks() names each once.
 void unmarkDamaged(const QString& path);
 bool markedDamaged(const QString& path);
+// The marks this process found it cannot remove that it has not named before; each is named once.
+QStringList takeStuckMarks();
 
 // Flushes a file, or a folder after a rename, to the disk; false when it cannot.
 bool syncPath(const QString& path);

@@ -1,5 +1,6 @@
 #include "db/WriteErrors.h"
 
+#include "db/SideFiles.h"
 #include "os/OpenChecked.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@ namespace {
 thread_local int lastErrno = 0;
 thread_local QString badSide;
 thread_local QString badMain;
+thread_local QString givenUp;
 thread_local int playedBack = 0;
 
 sqlite3_vfs* below = nullptr;
@@ -134,11 +136,19 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    const int rc = below->xOpen(below, name, file->real, flags, outFlags);
-    // Only a journal opened counts: one refused (a pipe put there) wrote nothing back.
-    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_READWRITE) &&
-        !(flags & SQLITE_OPEN_CREATE))
-        ++playedBack;
+    int rc = below->xOpen(below, name, file->real, flags, outFlags);
+    // Only a journal opened counts: one refused (a pipe put there) wrote nothing back. Before the playback
+    // changes a page the file is marked, durably: whatever ends this process before the check's verdict,
+    // the next opener of any program checks the file first. A file that cannot be marked is not played back.
+    if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_READWRITE) &&
+        !(flags & SQLITE_OPEN_CREATE)) {
+        if (markDamaged(QFile::decodeName(sqlite3_filename_database(name)))) {
+            ++playedBack;
+        } else {
+            if (file->real->pMethods) file->real->pMethods->xClose(file->real);
+            rc = SQLITE_CANTOPEN;
+        }
+    }
     // A journal or log there that this user may not read and write (another user's, of mode 000): named.
     constexpr int kSide = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
     struct stat st {};
@@ -165,6 +175,12 @@ bool sideName(const char* path) {
 // Every open(2) of the engine, of any file: through the one door, so that a journal made a pipe or a link
 // after the engine looked for it is refused on the descriptor, never waited on or followed.
 int engineOpen(const char* path, int flags, int mode) {
+    // The engine tries a file it could not open for writing again for reading, which a lease lets pass: a
+    // wait the user gave up ends the open.
+    if ((flags & O_ACCMODE) == O_RDONLY && !givenUp.isEmpty() && givenUp == QFile::decodeName(path)) {
+        errno = ECANCELED;
+        return -1;
+    }
     const os::Opened o = os::openChecked(path, flags, mode_t(mode), os::linksFor(path));
     if (o.fd >= 0 && o.fd <= 2) {
         // Kept off the standard descriptors (a stray print would land in the file), so the engine never
@@ -175,6 +191,7 @@ int engineOpen(const char* path, int flags, int mode) {
     }
     if (o) return o.fd;
     if (o.kind != 0) (sideName(path) ? badSide : badMain) = QFile::decodeName(path);
+    if (o.error == ECANCELED) givenUp = QFile::decodeName(path);
     errno = o.error;
     return -1;
 }
@@ -235,6 +252,11 @@ QString takeBadSideFile() {
 void forgetRefusedFiles() {
     badSide.clear();
     badMain.clear();
+    givenUp.clear();
+}
+
+QString takeGivenUpFile() {
+    return std::exchange(givenUp, QString());
 }
 
 QString takeBadDatabaseFile() {
@@ -242,6 +264,19 @@ QString takeBadDatabaseFile() {
 }
 
 int journalsPlayedBack() { return playedBack; }
+
+EngineNotes takeEngineNotes() {
+    return {std::exchange(lastErrno, 0), std::exchange(badSide, QString()), std::exchange(badMain, QString()),
+            std::exchange(givenUp, QString()), std::exchange(playedBack, 0)};
+}
+
+void addEngineNotes(const EngineNotes& notes) {
+    if (notes.writeErrno) lastErrno = notes.writeErrno;
+    if (!notes.badSide.isEmpty()) badSide = notes.badSide;
+    if (!notes.badMain.isEmpty()) badMain = notes.badMain;
+    if (!notes.givenUp.isEmpty()) givenUp = notes.givenUp;
+    playedBack += notes.playedBack;
+}
 
 int takeLastWriteErrno() {
     return std::exchange(lastErrno, 0);

@@ -23,11 +23,27 @@ QString takeBadSideFile();
 // is (a pipe, a folder, a link of our own naming…) since the last call, else "".
 QString takeBadDatabaseFile();
 
-// Forgets both: a refusal the engine met and no error named (a look that gave up) names no later error.
+// The file whose open the user gave up while another program's lease held it (os::LeaseWatch) since the
+// last call, else "".
+QString takeGivenUpFile();
+
+// Forgets them all: a refusal the engine met and no error named (a look that gave up) names no later error.
 void forgetRefusedFiles();
 
 // How many hot journals this thread's engine has opened to play back so far (it opens a journal for writing
 // without creating it only then): a count that moved across a first read means that read played one back.
 int journalsPlayedBack();
+
+// What this thread's engine noted (the above), taken from it and given to another thread: the engine's
+// check may run on a thread of its own while the error it ends in is raised on the thread that asked.
+struct EngineNotes {
+    int writeErrno = 0;
+    QString badSide;
+    QString badMain;
+    QString givenUp;
+    int playedBack = 0;
+};
+EngineNotes takeEngineNotes();
+void addEngineNotes(const EngineNotes& notes);
 
 } // namespace db

@@ -1,13 +1,20 @@
 #include "os/OpenChecked.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace os {
 
@@ -24,6 +31,10 @@ mode_t kindAt(const char* path, bool follow) {
     return kind == S_IFREG ? 0 : kind;
 }
 
+thread_local LeaseWatch* currentLease = nullptr;
+
+constexpr std::chrono::milliseconds kLeaseLookEvery{5};
+
 // Another program holds a lease on the file (a file server's oplock) and was told to let go: a regular
 // file, confirmed on a descriptor that breaks no lease, is opened again through that descriptor, so the
 // open waits for the holder as every program's does (the kernel ends the lease after fs.lease-break-time),
@@ -32,20 +43,98 @@ int openUnderLease(const char* path, int flags, bool follow) {
     const int at = ::open(path, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (at < 0) return -1;
     struct stat st {};
-    int fd = -1;
-    if (::fstat(at, &st) == 0 && S_ISREG(st.st_mode)) {
-        const std::string self = "/proc/self/fd/" + std::to_string(at);
-        do
-            fd = ::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK)) | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-    } else {
+    if (::fstat(at, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(at);
         errno = ENXIO; // no longer the file that was leased: named for what it is
+        return -1;
     }
+    return LeaseWatch::reopen(at, (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK)) | O_CLOEXEC);
+}
+
+int blockingOpen(int at, int flags) {
+    const std::string self = "/proc/self/fd/" + std::to_string(at);
+    int fd = -1;
+    do
+        fd = ::open(self.c_str(), flags);
+    while (fd < 0 && errno == EINTR);
     const int err = errno;
     ::close(at);
     errno = err;
     return fd;
 }
+
+} // namespace
+
+LeaseWatch::LeaseWatch(std::function<bool()> look, std::function<void()> ended)
+    : look_(std::move(look)), ended_(std::move(ended)), previous_(currentLease) {
+    currentLease = this;
+}
+
+LeaseWatch::~LeaseWatch() {
+    currentLease = previous_;
+}
+
+// An open begun by what runs inside a look waits where it is: the look that let it run is still under way.
+int LeaseWatch::reopen(int at, int flags) {
+    LeaseWatch* const w = currentLease && !currentLease->waiting_ ? currentLease : nullptr;
+    if (!w) return blockingOpen(at, flags);
+    struct Waiting {
+        std::mutex m;
+        std::condition_variable changed;
+        bool done = false;
+        bool givenUp = false;
+        int fd = -1;
+        int err = 0;
+    };
+    std::shared_ptr<Waiting> waiting;
+    // An open that blocks cannot be called off: given up, its thread closes what it gets at last.
+    try {
+        waiting = std::make_shared<Waiting>();
+        std::thread([waiting, at, flags] {
+            const int fd = blockingOpen(at, flags);
+            const int err = errno;
+            const std::lock_guard<std::mutex> hold(waiting->m);
+            if (waiting->givenUp) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            waiting->fd = fd;
+            waiting->err = err;
+            waiting->done = true;
+            waiting->changed.notify_one();
+        }).detach();
+    } catch (const std::exception&) { // no thread to be had: the open waits here
+        return blockingOpen(at, flags);
+    }
+    w->waiting_ = true;
+    const auto over = qScopeGuard([w] {
+        w->waiting_ = false;
+        if (w->ended_) w->ended_();
+    });
+    // Called from inside the engine: nothing may be thrown through it.
+    const auto look = [w] {
+        try {
+            return w->look_();
+        } catch (...) {
+            return false;
+        }
+    };
+    for (bool go = true;; go = look()) {
+        std::unique_lock<std::mutex> hold(waiting->m);
+        if (go ? waiting->changed.wait_for(hold, kLeaseLookEvery, [&] { return waiting->done; })
+               : waiting->done) {
+            errno = waiting->err;
+            return waiting->fd;
+        }
+        if (!go) {
+            waiting->givenUp = true;
+            errno = ECANCELED;
+            return -1;
+        }
+    }
+}
+
+namespace {
 
 Opened refused(int error, mode_t kind) {
     Opened o;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 namespace os {
@@ -24,9 +25,31 @@ struct Opened {
 
 // open(2) with O_NONBLOCK and O_CLOEXEC (O_NOFOLLOW unless links are followed), then fstat(2) on what was
 // opened: anything but a regular file is closed again and refused, with errno set as in error. A regular
-// file another program holds a lease on is waited for, as any program's open waits.
+// file another program holds a lease on is waited for, as any program's open waits (see LeaseWatch).
 Opened openChecked(const char* path, int flags, mode_t mode = 0, Links links = Links::Refuse);
 Opened openChecked(const QString& path, int flags, mode_t mode = 0, Links links = Links::Refuse);
+
+// While it lives, an open on this thread that meets another program's lease waits on a thread of its own
+// (the kernel may take fs.lease-break-time, 45 s, to end a lease whose holder does not answer), and look()
+// runs every few milliseconds meanwhile; false gives the open up: it fails with ECANCELED, nothing opened.
+// ended() runs once the wait is over, whatever its end. Without one, the open waits where it is.
+class LeaseWatch {
+public:
+    LeaseWatch(std::function<bool()> look, std::function<void()> ended);
+    ~LeaseWatch();
+    LeaseWatch(const LeaseWatch&) = delete;
+    LeaseWatch& operator=(const LeaseWatch&) = delete;
+
+    // The open of path under a lease (the descriptor at, O_PATH, is of the regular file found there), with
+    // flags; the descriptor, or -1 with errno set. Closes at.
+    static int reopen(int at, int flags);
+
+private:
+    std::function<bool()> look_;
+    std::function<void()> ended_;
+    LeaseWatch* previous_;
+    bool waiting_ = false;
+};
 
 // A folder opened to flush it after a file in it was made, renamed or removed: only a folder is opened.
 Opened openFolder(const char* path);

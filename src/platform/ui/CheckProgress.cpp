@@ -19,17 +19,26 @@ int& momentMs() {
 
 int CheckProgress::setMomentMs(int ms) { return std::exchange(momentMs(), ms); }
 
-CheckProgress::CheckProgress(QWidget* parent)
-    : parent_(parent), watch_([this] { return look(); }, [this] { ended(); }) {}
+namespace {
+
+const QString kChecking = QStringLiteral("ＤＢファイルを検査しています。しばらくお待ち下さい。");
+
+} // namespace
+
+CheckProgress::CheckProgress(QWidget* parent, QString heldText)
+    : parent_(parent), heldText_(std::move(heldText)),
+      watch_([this] { return look(kChecking); }, [this] { ended(); }),
+      lease_([this] { return look(heldText_); }, [this] { ended(); }) {}
 
 CheckProgress::~CheckProgress() = default;
 
-bool CheckProgress::look() {
+bool CheckProgress::look(const QString& label) {
+    if (stopped_) return false;
     if (!since_.isValid()) since_.start();
     if (!window_ && since_.elapsed() >= momentMs()) {
         window_ = std::make_unique<QProgressDialog>(parent_);
         window_->setWindowTitle(QStringLiteral("Varnox"));
-        window_->setLabelText(QStringLiteral("ＤＢファイルを検査しています。しばらくお待ち下さい。"));
+        window_->setLabelText(label);
         window_->setCancelButtonText(QStringLiteral("中止"));
         window_->setRange(0, 0);
         // Modal: the clicks that reach the other windows meanwhile could start what the check holds up.
@@ -46,7 +55,8 @@ bool CheckProgress::look() {
         sinceYield_.start();
     }
     // 中止, Escape or the window's close box
-    return !(window_ && window_->wasCanceled());
+    stopped_ = window_ && window_->wasCanceled();
+    return !stopped_;
 }
 
 void CheckProgress::ended() {
