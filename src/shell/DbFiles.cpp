@@ -130,6 +130,8 @@ void expectOurSchema(const QString& path, const std::array<std::int32_t, kFieldL
 
 bool createDatabase(AppState& s, const NewDatabaseSettings& settings, const QString& path) {
     s.gDbCreateFailed = kFalse;
+    // The counts made ahead on the file being replaced would keep it in use; its first save counts instead.
+    if (db::countingAhead(path)) db::stopCountsAhead();
     // Everything is built on a copy; the program's state takes it over only when database and
     // control file both exist.
     AppState next;

@@ -65,6 +65,9 @@ inline QString folderState(const QString& folder) {
     for (const QFileInfo& f : QDir(folder).entryInfoList(
              QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
         QString line = f.fileName();
+        // A journal the full disk kept from being played back leaves the file marked for a check by its next
+        // opener: no data of its own.
+        if (f.fileName().endsWith(QLatin1String("-damaged"))) continue;
         if (f.isDir()) {
             line += QStringLiteral(" <folder>");
         } else if (databases.contains(f.fileName())) {

@@ -1014,6 +1014,7 @@ void Database::begin() {
         judgeFile();
     }
     checked_ = true;
+    ownPlayback_ = {journalsPlayedBack(), markedDamaged(path_)};
 }
 
 void Database::commit() {
@@ -1027,6 +1028,7 @@ void Database::commit() {
     }
     inTx_ = false;
     checked_ = false;
+    ownPlayback_.reset();
     keepLook();
     checkpointIfLogged();
 }
@@ -1038,6 +1040,11 @@ void Database::rollback() {
     } catch (const SQLite::Exception&) {
         // nothing was open (SQLite may already have rolled back on the error)
     }
+    // A write that failed (a full disk) has the engine play our own journal back, which the door marks as
+    // any playback: the file is again as it was when it passed at the transaction's start.
+    if (ownPlayback_ && journalsPlayedBack() != ownPlayback_->first && !ownPlayback_->second)
+        unmarkDamaged(path_);
+    ownPlayback_.reset();
     // Pages a large transaction had already written into the file are written back.
     if (std::exchange(checked_, false) && db_) keepLook();
 }

@@ -243,6 +243,9 @@ private:
     bool wal_ = false;
     FileIdentity identity_;
     bool checked_ = false;               // the open transaction was judged and may have written into the file
+    // At the open transaction's start: the journals this thread had played back, and whether the file was
+    // marked damaged.
+    std::optional<std::pair<int, bool>> ownPlayback_;
     SchemaTest schemaTest_;              // none: the file was not opened as a database of ours
     std::optional<qint64> schemaPassed_; // the schema version the test last passed
     std::shared_ptr<UseLock> use_;
