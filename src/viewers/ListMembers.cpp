@@ -239,7 +239,8 @@ void prologueInv(ListRun& run) {
 }
 
 // Each invoice after an empty line: its header, an empty line and its lines when it has any, its footer.
-// The client and goods names are read by their codes' indexes, each code's once in a build.
+// The client and goods names are read by their codes' indexes, each code's once in a build, or a whole
+// master's at the start when it has no more rows than there are orders.
 void walkInv(ListRun& run) {
     const std::int32_t scope = run.app.gInvViewScope;
     const OrderSet set = scope == 0 ? OrderSet::Unpaid : scope == 1 ? OrderSet::All : OrderSet::One;
@@ -250,7 +251,16 @@ void walkInv(ListRun& run) {
     const bool taxPerLine = core::isSet(run.app.gCompany.TaxPerLine);
     NameMemo clients(run.store().clientName(), QStringLiteral("顧客コード="));
     NameMemo goods(run.store().goodsName(), QStringLiteral("商品コード="));
-    run.expectRows(ListTable::Orders);
+    if (set == OrderSet::One) {
+        run.expectRows(ListTable::Orders);
+    } else {
+        const qint64 orders = run.store().rowCount(ListTable::Orders);
+        run.expectRows(orders);
+        if (run.store().rowCount(ListTable::Clients) <= orders)
+            clients.take(run.store().clientNames());
+        if (run.store().rowCount(ListTable::Goods) <= orders)
+            goods.take(run.store().goodsNames());
+    }
     while (rows.nextOrder()) {
         run.rowDone(); // the invoice before
         rows.order().fill(q, h);

@@ -228,9 +228,28 @@ const QString& NameMemo::of(const QString& code) {
             return names_[std::size_t(s.name)].second;
     }
     q_.again({code});
-    names_.emplace_back(code, q_.next() ? q_.toText(0) : prefix_ + code);
+    QString name = q_.next() ? q_.toText(0) : prefix_ + code;
     while (q_.next()) {
     }
+    return add(hash, code, std::move(name));
+}
+
+void NameMemo::take(db::Query rows) {
+    QString code;
+    while (rows.next()) {
+        rows.readText(0, code);
+        const std::size_t hash = core::TextHash()(code);
+        const std::size_t mask = slots_.size() - 1;
+        bool known = false;
+        for (std::size_t i = hash & mask; !known && slots_[i].name >= 0; i = (i + 1) & mask)
+            known = slots_[i].hash == hash && names_[std::size_t(slots_[i].name)].first == code;
+        if (!known)
+            add(hash, code, rows.toText(1));
+    }
+}
+
+const QString& NameMemo::add(std::size_t hash, const QString& code, QString name) {
+    names_.emplace_back(code, std::move(name));
     if (names_.size() * 2 > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
         old.swap(slots_);

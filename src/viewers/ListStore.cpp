@@ -112,4 +112,16 @@ db::Query ListStore::goodsName() {
                       {QString()});
 }
 
+db::Query ListStore::clientNames() {
+    return inSteps(
+        QStringLiteral("SELECT 顧客コード, 顧客名, 顧客No FROM 顧客マスタ WHERE 顧客コード IS NOT NULL"),
+        QStringLiteral("顧客No"), {});
+}
+
+db::Query ListStore::goodsNames() {
+    return inSteps(
+        QStringLiteral("SELECT 商品コード, 商品名, 商品No FROM 商品マスタ WHERE 商品コード IS NOT NULL"),
+        QStringLiteral("商品No"), {});
+}
+
 } // namespace viewers

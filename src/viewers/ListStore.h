@@ -49,6 +49,9 @@ public:
     // The name of the client / goods of the code given by again({code}).
     db::Query clientName();
     db::Query goodsName();
+    // Every client's / goods' code and name, in key order.
+    db::Query clientNames();
+    db::Query goodsNames();
 
 private:
     db::Query inSteps(const QString& sqlBeforeKey, const QString& key, const db::Params& params,
