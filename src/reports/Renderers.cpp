@@ -351,10 +351,7 @@ private:
         const FrmtTables& t = rs_.frmt;
         const int col = def_.column;
         const int count = t.rows(col);
-        int start = 0;
-        for (int row = 1; row <= count && !start; ++row)
-            if (t.kind(row, col) == def_.startKind)
-                start = row;
+        const int start = t.firstRow(def_.startKind, col);
         if (!start)
             return false;
         if (def_.range == Range::Section) {

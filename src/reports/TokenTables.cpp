@@ -37,6 +37,15 @@ void FrmtTables::load(const QString& text, int count, int column) {
             break;
     }
     loaded_[size_t(column)] = row;
+    for (int kind = 0; kind < kSectionKinds; ++kind)
+        first_[size_t(column)][size_t(kind)] = std::int16_t(scan(kind, column));
+}
+
+int FrmtTables::scan(int kind, int column) const {
+    for (int row = 1; row <= rows(column); ++row)
+        if (this->kind(row, column) == kind)
+            return row;
+    return 0;
 }
 
 } // namespace reports

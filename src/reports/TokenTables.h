@@ -26,12 +26,19 @@ public:
     }
     // Rows loaded into the column by the last load.
     int rows(int column) const { return loaded_[size_t(column)]; }
+    // The first row of the kind in the column, 0 for none; a section's (kTokCommon to kTokMaxLine) found
+    // at the load, since every record drawn looks its section up.
+    int firstRow(int kind, int column) const {
+        return kind >= 0 && kind < kSectionKinds ? first_[size_t(column)][size_t(kind)] : scan(kind, column);
+    }
 
     // Fills the column from text: the first count tokens that are not empty lines, at most kRows.
     void load(const QString& text, int count, int column);
 
 private:
     static const FormatPattern& noPattern();
+    static constexpr int kSectionKinds = 8;
+    int scan(int kind, int column) const;
 
     struct Cell {
         int kind = 0;
@@ -48,6 +55,7 @@ private:
     // their cells at once.
     std::unique_ptr<std::array<std::array<Cell, kRows + 1>, kColumns + 1>> cells_;
     std::array<int, kColumns + 1> loaded_{};
+    std::array<std::array<std::int16_t, kSectionKinds>, kColumns + 1> first_{};
 };
 
 } // namespace reports
