@@ -244,7 +244,11 @@ void prologueInv(ListRun& run) {
 void walkInv(ListRun& run) {
     const std::int32_t scope = run.app.gInvViewScope;
     const OrderSet set = scope == 0 ? OrderSet::Unpaid : scope == 1 ? OrderSet::All : OrderSet::One;
-    OrderLineCursor rows(run.store().ordersWithLines(set, {}, run.app.gInvViewOrderNo));
+    // Only the fields an invoice shows: every other one cost reading and sorting with each line.
+    OrderLineCursor rows(run.store().ordersWithLines(
+        set, {}, run.app.gInvViewOrderNo,
+        QStringLiteral("o.受注No, o.顧客コード, o.販売金額, o.消費税額, o.送料, o.受注日付, l.rowid AS 明細, "
+                       "l.商品コード, l.個数, l.個別販売価格, l.個別消費税")));
     const db::Query& q = rows.query();
     InvoiceHeadRec& h = run.rs.gRecInvHead;
     InvoiceLineRec& l = run.rs.gRecInvLine;

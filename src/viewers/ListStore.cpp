@@ -71,11 +71,13 @@ db::Query ListStore::orderLines() {
 
 // One statement for the orders and their lines: a look-up of each order's lines by a statement of its own
 // cost more than the rows it read.
-db::Query ListStore::ordersWithLines(OrderSet set, const QString& code, std::int32_t orderNo) {
+db::Query ListStore::ordersWithLines(OrderSet set, const QString& code, std::int32_t orderNo,
+                                     const QString& columns) {
     return db_->queryInSteps(
-        QStringLiteral(
-            "SELECT o.*, l.rowid AS 明細, l.* FROM 受注データ AS o LEFT JOIN 受注個別データ AS l ON "
-            "l.受注No = o.受注No WHERE ") +
+        QStringLiteral("SELECT ") +
+            (columns.isEmpty() ? QStringLiteral("o.*, l.rowid AS 明細, l.*") : columns) +
+            QStringLiteral(
+                " FROM 受注データ AS o LEFT JOIN 受注個別データ AS l ON l.受注No = o.受注No WHERE ") +
             orderCondition(set) + QStringLiteral(" AND o.受注No > ? ORDER BY o.受注No, l.個別No"),
         orderParams(set, code, orderNo), {QStringLiteral("受注No")}, QStringLiteral("受注No"));
 }
