@@ -1,6 +1,7 @@
 #include "reports/TokenTables.h"
 
 #include "reports/Layout.h"
+#include "text/Cp932.h"
 
 namespace reports {
 
@@ -29,6 +30,7 @@ void FrmtTables::load(const QString& text, int count, int column) {
         c.kind = kind;
         if (kind == kTokHeaderText || kind == kTokFormat) {
             c.str = sval;
+            c.cells = text::displayWidth(sval);
             c.pattern = kind == kTokFormat ? std::make_shared<FormatPattern>(sval) : nullptr;
         } else if (kind >= kTokMaxLine && kind <= kTokSpace) {
             c.num = nval;

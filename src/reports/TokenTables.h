@@ -19,6 +19,8 @@ public:
     // Rows and columns count from 1, as the layout lines do.
     int kind(int row, int column) const { return cell(row, column).kind; }
     const QString& str(int row, int column) const { return cell(row, column).str; }
+    // The half-width cells of a heading's text.
+    int cells(int row, int column) const { return cell(row, column).cells; }
     std::int32_t num(int row, int column) const { return cell(row, column).num; }
     const FormatPattern& pattern(int row, int column) const {
         const auto& p = cell(row, column).pattern;
@@ -43,6 +45,7 @@ private:
     struct Cell {
         int kind = 0;
         QString str;
+        int cells = 0;
         std::int32_t num = 0;
         std::shared_ptr<const FormatPattern> pattern; // none: the empty pattern
     };
