@@ -1,5 +1,6 @@
 #include "viewers/ListRows.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace viewers {
@@ -219,12 +220,20 @@ bool OrderLineCursor::nextLine() {
     return true;
 }
 
+namespace {
+// Codes equal unit for unit, as the code index finds them: inline, cheaper than QString's general
+// comparison for a look-up made on every row.
+bool sameCode(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+}
+} // namespace
+
 const QString& NameMemo::of(const QString& code) {
     const std::size_t hash = core::TextHash()(code);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask; slots_[i].name >= 0; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.hash == hash && names_[std::size_t(s.name)].first == code)
+        if (s.hash == hash && sameCode(names_[std::size_t(s.name)].first, code))
             return names_[std::size_t(s.name)].second;
     }
     q_.again({code});
@@ -242,7 +251,7 @@ void NameMemo::take(db::Query rows) {
         const std::size_t mask = slots_.size() - 1;
         bool known = false;
         for (std::size_t i = hash & mask; !known && slots_[i].name >= 0; i = (i + 1) & mask)
-            known = slots_[i].hash == hash && names_[std::size_t(slots_[i].name)].first == code;
+            known = slots_[i].hash == hash && sameCode(names_[std::size_t(slots_[i].name)].first, code);
         if (!known)
             add(hash, code, rows.toText(1));
     }
