@@ -115,6 +115,7 @@ double numericValue(const FieldValue& v) {
 
 FormatPattern::FormatPattern(const QString& pattern) : pattern_(pattern) {
     width_ = int(pattern.size() - pattern.count(QLatin1Char('!')));
+    cells_ = text::displayWidth(pattern) - int(pattern.count(QLatin1Char('!')));
     if (pattern.isEmpty()) {
         kind_ = Kind::General;
         return;

@@ -39,6 +39,8 @@ public:
     const QString& pattern() const { return pattern_; }
     // Field width: the characters of the pattern that are not "!".
     int width() const { return width_; }
+    // The half-width cells the field takes in a layout: the pattern less the "!", as headings count them.
+    int cells() const { return cells_; }
 
     // Appends the value formatted by the pattern.
     void format(const FieldValue& v, QString& out) const;
@@ -62,6 +64,7 @@ private:
 
     QString pattern_;
     int width_ = 0;
+    int cells_ = 0;
     Kind kind_ = Kind::General;
     // Text patterns
     bool leftFill_ = false;

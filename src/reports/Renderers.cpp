@@ -271,11 +271,6 @@ enum class Align { Left, Center, Right };
 
 bool isBlank(QChar c) { return c == u' '; }
 
-// The half-width cells a field takes in the layout: its pattern less the "!", as the headings count them.
-int patternCells(const FormatPattern& pattern) {
-    return text::displayWidth(pattern.pattern()) - int(pattern.pattern().count(u'!'));
-}
-
 class Walk {
 public:
     Walk(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice)
@@ -301,7 +296,7 @@ public:
                 } else {
                     const qsizetype at = pending_.size();
                     pending_ += t.str(row, col);
-                    if (toDevice_) place(at, text::displayWidth(t.str(row, col)));
+                    if (toDevice_) place(at, t.cells(row, col));
                 }
                 break;
             case kTokSpace:
@@ -351,10 +346,7 @@ private:
         const FrmtTables& t = rs_.frmt;
         const int col = def_.column;
         const int count = t.rows(col);
-        int start = 0;
-        for (int row = 1; row <= count && !start; ++row)
-            if (t.kind(row, col) == def_.startKind)
-                start = row;
+        const int start = t.firstRow(def_.startKind, col);
         if (!start)
             return false;
         if (def_.range == Range::Section) {
@@ -518,8 +510,7 @@ private:
             const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
             if (toDevice_) // a text target keeps no places: their cells are not counted for it
-                place(at,
-                      f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : patternCells(pattern));
+                place(at, f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : pattern.cells());
         }
         ++field_;
     }

@@ -1,6 +1,7 @@
 #include "reports/TokenTables.h"
 
 #include "reports/Layout.h"
+#include "text/Cp932.h"
 
 namespace reports {
 
@@ -29,6 +30,7 @@ void FrmtTables::load(const QString& text, int count, int column) {
         c.kind = kind;
         if (kind == kTokHeaderText || kind == kTokFormat) {
             c.str = sval;
+            c.cells = text::displayWidth(sval);
             c.pattern = kind == kTokFormat ? std::make_shared<FormatPattern>(sval) : nullptr;
         } else if (kind >= kTokMaxLine && kind <= kTokSpace) {
             c.num = nval;
@@ -37,6 +39,15 @@ void FrmtTables::load(const QString& text, int count, int column) {
             break;
     }
     loaded_[size_t(column)] = row;
+    for (int kind = 0; kind < kSectionKinds; ++kind)
+        first_[size_t(column)][size_t(kind)] = std::int16_t(scan(kind, column));
+}
+
+int FrmtTables::scan(int kind, int column) const {
+    for (int row = 1; row <= rows(column); ++row)
+        if (this->kind(row, column) == kind)
+            return row;
+    return 0;
 }
 
 } // namespace reports

@@ -19,6 +19,8 @@ public:
     // Rows and columns count from 1, as the layout lines do.
     int kind(int row, int column) const { return cell(row, column).kind; }
     const QString& str(int row, int column) const { return cell(row, column).str; }
+    // The half-width cells of a heading's text.
+    int cells(int row, int column) const { return cell(row, column).cells; }
     std::int32_t num(int row, int column) const { return cell(row, column).num; }
     const FormatPattern& pattern(int row, int column) const {
         const auto& p = cell(row, column).pattern;
@@ -26,16 +28,24 @@ public:
     }
     // Rows loaded into the column by the last load.
     int rows(int column) const { return loaded_[size_t(column)]; }
+    // The first row of the kind in the column, 0 for none; a section's (kTokCommon to kTokMaxLine) found
+    // at the load, since every record drawn looks its section up.
+    int firstRow(int kind, int column) const {
+        return kind >= 0 && kind < kSectionKinds ? first_[size_t(column)][size_t(kind)] : scan(kind, column);
+    }
 
     // Fills the column from text: the first count tokens that are not empty lines, at most kRows.
     void load(const QString& text, int count, int column);
 
 private:
     static const FormatPattern& noPattern();
+    static constexpr int kSectionKinds = 8;
+    int scan(int kind, int column) const;
 
     struct Cell {
         int kind = 0;
         QString str;
+        int cells = 0;
         std::int32_t num = 0;
         std::shared_ptr<const FormatPattern> pattern; // none: the empty pattern
     };
@@ -48,6 +58,7 @@ private:
     // their cells at once.
     std::unique_ptr<std::array<std::array<Cell, kRows + 1>, kColumns + 1>> cells_;
     std::array<int, kColumns + 1> loaded_{};
+    std::array<std::array<std::int16_t, kSectionKinds>, kColumns + 1> first_{};
 };
 
 } // namespace reports

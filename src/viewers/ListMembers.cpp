@@ -239,18 +239,32 @@ void prologueInv(ListRun& run) {
 }
 
 // Each invoice after an empty line: its header, an empty line and its lines when it has any, its footer.
-// The client and goods names are read by their codes' indexes, each code's once in a build.
+// The client and goods names are read by their codes' indexes, each code's once in a build, or a whole
+// master's at the start when it has no more rows than there are orders.
 void walkInv(ListRun& run) {
     const std::int32_t scope = run.app.gInvViewScope;
     const OrderSet set = scope == 0 ? OrderSet::Unpaid : scope == 1 ? OrderSet::All : OrderSet::One;
-    OrderLineCursor rows(run.store().ordersWithLines(set, {}, run.app.gInvViewOrderNo));
+    // Only the fields an invoice shows: every other one cost reading and sorting with each line.
+    OrderLineCursor rows(run.store().ordersWithLines(
+        set, {}, run.app.gInvViewOrderNo,
+        QStringLiteral("o.受注No, o.顧客コード, o.販売金額, o.消費税額, o.送料, o.受注日付, l.rowid AS 明細, "
+                       "l.商品コード, l.個数, l.個別販売価格, l.個別消費税")));
     const db::Query& q = rows.query();
     InvoiceHeadRec& h = run.rs.gRecInvHead;
     InvoiceLineRec& l = run.rs.gRecInvLine;
     const bool taxPerLine = core::isSet(run.app.gCompany.TaxPerLine);
     NameMemo clients(run.store().clientName(), QStringLiteral("顧客コード="));
     NameMemo goods(run.store().goodsName(), QStringLiteral("商品コード="));
-    run.expectRows(ListTable::Orders);
+    if (set == OrderSet::One) {
+        run.expectRows(ListTable::Orders);
+    } else {
+        const qint64 orders = run.store().rowCount(ListTable::Orders);
+        run.expectRows(orders);
+        if (run.store().rowCount(ListTable::Clients) <= orders)
+            clients.take(run.store().clientNames());
+        if (run.store().rowCount(ListTable::Goods) <= orders)
+            goods.take(run.store().goodsNames());
+    }
     while (rows.nextOrder()) {
         run.rowDone(); // the invoice before
         rows.order().fill(q, h);

@@ -1,5 +1,6 @@
 #include "viewers/ListRows.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace viewers {
@@ -219,18 +220,45 @@ bool OrderLineCursor::nextLine() {
     return true;
 }
 
+namespace {
+// Codes equal unit for unit, as the code index finds them: inline, cheaper than QString's general
+// comparison for a look-up made on every row.
+bool sameCode(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+}
+} // namespace
+
 const QString& NameMemo::of(const QString& code) {
     const std::size_t hash = core::TextHash()(code);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask; slots_[i].name >= 0; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.hash == hash && names_[std::size_t(s.name)].first == code)
+        if (s.hash == hash && sameCode(names_[std::size_t(s.name)].first, code))
             return names_[std::size_t(s.name)].second;
     }
     q_.again({code});
-    names_.emplace_back(code, q_.next() ? q_.toText(0) : prefix_ + code);
+    QString name = q_.next() ? q_.toText(0) : prefix_ + code;
     while (q_.next()) {
     }
+    return add(hash, code, std::move(name));
+}
+
+void NameMemo::take(db::Query rows) {
+    QString code;
+    while (rows.next()) {
+        rows.readText(0, code);
+        const std::size_t hash = core::TextHash()(code);
+        const std::size_t mask = slots_.size() - 1;
+        bool known = false;
+        for (std::size_t i = hash & mask; !known && slots_[i].name >= 0; i = (i + 1) & mask)
+            known = slots_[i].hash == hash && sameCode(names_[std::size_t(slots_[i].name)].first, code);
+        if (!known)
+            add(hash, code, rows.toText(1));
+    }
+}
+
+const QString& NameMemo::add(std::size_t hash, const QString& code, QString name) {
+    names_.emplace_back(code, std::move(name));
     if (names_.size() * 2 > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
         old.swap(slots_);

@@ -106,8 +106,12 @@ class NameMemo {
 public:
     NameMemo(db::Query q, QString prefix) : q_(std::move(q)), prefix_(std::move(prefix)) {}
     const QString& of(const QString& code);
+    // The codes and names of rows (code, name, ...) at once: a large list meets most codes, and one pass
+    // over the master costs less than a look-up for each. A code not among them is still looked up.
+    void take(db::Query rows);
 
 private:
+    const QString& add(std::size_t hash, const QString& code, QString name);
     void enter(std::size_t hash, int name);
 
     db::Query q_;

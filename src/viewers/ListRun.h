@@ -56,6 +56,10 @@ public:
     // has added to the list, the list text takes its room for all the rows at once, so it is never
     // copied to grow; room the rows do not fill is never written and costs no memory.
     void expectRows(ListTable table);
+    void expectRows(qint64 rows) {
+        if (building())
+            expected_ = rows;
+    }
     void rowDone();
 
     void noteFound() { found_ = true; }

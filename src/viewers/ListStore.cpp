@@ -71,11 +71,13 @@ db::Query ListStore::orderLines() {
 
 // One statement for the orders and their lines: a look-up of each order's lines by a statement of its own
 // cost more than the rows it read.
-db::Query ListStore::ordersWithLines(OrderSet set, const QString& code, std::int32_t orderNo) {
+db::Query ListStore::ordersWithLines(OrderSet set, const QString& code, std::int32_t orderNo,
+                                     const QString& columns) {
     return db_->queryInSteps(
-        QStringLiteral(
-            "SELECT o.*, l.rowid AS 明細, l.* FROM 受注データ AS o LEFT JOIN 受注個別データ AS l ON "
-            "l.受注No = o.受注No WHERE ") +
+        QStringLiteral("SELECT ") +
+            (columns.isEmpty() ? QStringLiteral("o.*, l.rowid AS 明細, l.*") : columns) +
+            QStringLiteral(
+                " FROM 受注データ AS o LEFT JOIN 受注個別データ AS l ON l.受注No = o.受注No WHERE ") +
             orderCondition(set) + QStringLiteral(" AND o.受注No > ? ORDER BY o.受注No, l.個別No"),
         orderParams(set, code, orderNo), {QStringLiteral("受注No")}, QStringLiteral("受注No"));
 }
@@ -110,6 +112,18 @@ db::Query ListStore::clientName() {
 db::Query ListStore::goodsName() {
     return db_->query(QStringLiteral("SELECT 商品名 FROM 商品マスタ WHERE 商品コード = ? ORDER BY 商品No LIMIT 1"),
                       {QString()});
+}
+
+db::Query ListStore::clientNames() {
+    return inSteps(
+        QStringLiteral("SELECT 顧客コード, 顧客名, 顧客No FROM 顧客マスタ WHERE 顧客コード IS NOT NULL"),
+        QStringLiteral("顧客No"), {});
+}
+
+db::Query ListStore::goodsNames() {
+    return inSteps(
+        QStringLiteral("SELECT 商品コード, 商品名, 商品No FROM 商品マスタ WHERE 商品コード IS NOT NULL"),
+        QStringLiteral("商品No"), {});
 }
 
 } // namespace viewers

@@ -40,8 +40,10 @@ public:
     // The orders of the set, each followed by its lines in line-number order: one row per line, or one
     // with the line's fields Null for an order without lines. The order's fields come first, then 明細
     // (the line's row number, Null for no line) and the line's fields. Read in steps that end only between
-    // orders, an order comes whole, as one save left it.
-    db::Query ordersWithLines(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0);
+    // orders, an order comes whole, as one save left it. columns, when given, names the fields a list
+    // reads instead of all: o.受注No first, then the order's, 明細 and the line's.
+    db::Query ordersWithLines(OrderSet set, const QString& code = {}, std::int32_t orderNo = 0,
+                              const QString& columns = {});
 
     // Rows of the table, its seed row counted: a quick upper bound of the rows a list goes through.
     qint64 rowCount(ListTable table);
@@ -49,6 +51,9 @@ public:
     // The name of the client / goods of the code given by again({code}).
     db::Query clientName();
     db::Query goodsName();
+    // Every client's / goods' code and name, in key order.
+    db::Query clientNames();
+    db::Query goodsNames();
 
 private:
     db::Query inSteps(const QString& sqlBeforeKey, const QString& key, const db::Params& params,
