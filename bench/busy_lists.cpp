@@ -6,6 +6,7 @@
 // whole, then a moment's work (pause ms) before the next. Savers that save without a break wait for each
 // other, which no list changes.
 //   bench_busy_lists [savers] [seconds] [pause] [orders]     (1 saver, 10 s a list, 200 ms, 100,000 orders)
+#include "core/Schema.h"
 #include "db/CountsAhead.h"
 #include "db/OleDate.h"
 #include "gen/BenchApp.h"
@@ -74,7 +75,7 @@ double wholeMasterRead(const QString& path) {
 int saver(const QString& path, int seconds, int pause, int seed) {
     // As the user's program does from ＤＢオープン on: the index counts are made ahead, while the user opens
     // the order window and types the first order.
-    db::countAhead(path, orders::orderKeyFields());
+    db::countAhead(path, core::savedKeyFields());
     while (db::countingAhead(path))
         QThread::msleep(1);
     db::Database d(path);

@@ -91,6 +91,17 @@ db::TableDef orderLineTableDef(const Len& len) {
             {primary("個別No"), plain("受注No"), plain("商品コード")}};
 }
 
+std::vector<db::KeyField> savedKeyFields() {
+    return {{kOrderTable, kOrderNoField},
+            {kOrderLineTable, kOrderNoField},
+            {kGoodsTable, kGoodsCodeField},
+            {kGoodsTable, QStringLiteral("商品No")},
+            {kClientTable, QStringLiteral("顧客No")},
+            {kClientTable, QStringLiteral("顧客コード")},
+            {kEmployeeTable, QStringLiteral("社員No")},
+            {kEmployeeTable, QStringLiteral("社員コード")}};
+}
+
 std::vector<db::TableDef> companyTableDefs(const Len& len) {
     return {goodsTableDef(len), clientTableDef(len), employeeTableDef(len), orderTableDef(len), orderLineTableDef(len)};
 }

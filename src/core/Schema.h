@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "db/CountsAhead.h"
 #include "db/Database.h"
 #include "db/SchemaCheck.h"
 #include "db/TableDef.h"
@@ -21,6 +22,10 @@ inline const QString kOrderLineTable = QStringLiteral("受注個別データ");
 // The keys the order and stock writes find their rows by.
 inline const QString kOrderNoField = QStringLiteral("受注No");
 inline const QString kGoodsCodeField = QStringLiteral("商品コード");
+// Every key a save finds its rows by (db::KeyedRows): 契約, キャンセル, 入金 and 在庫更新 by the order number
+// and the goods code, the master imports by each master's number and code. Their indexes are counted ahead
+// when a file is opened (db::countAhead), so that no first save counts one in its own path.
+std::vector<db::KeyField> savedKeyFields();
 // The row an order entry window holds under its number while it is open (amounts 0, no lines, the reserved
 // client code) is no order: every list, report, chooser and preview leaves it out with this condition on the
 // order table, read as "o". One whose removal failed (the file was busy) stays out the same way until it

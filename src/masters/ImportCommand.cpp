@@ -1,5 +1,7 @@
 #include "masters/ImportCommand.h"
 
+#include "db/CountsAhead.h"
+#include "frame/ChildWindow.h"
 #include "ui/FileDialogFolder.h"
 #include "ui/WindowHelpers.h"
 
@@ -68,6 +70,8 @@ void runImportCommand(core::AppState& s, ImportKind kind, QWidget* parent) {
         bar->setAutoClose(false);
         bar->show();
     }
+    // The counts made ahead of the first save may still run: the windows paint meanwhile, without input.
+    const db::WaitYield alive([parent] { frame::YieldHeld(parent, QEventLoop::ExcludeUserInputEvents); });
     importMasterFile(s, kind, path, [&](int done, int total) {
         if (!bar)
             return;

@@ -58,8 +58,8 @@ private:
     QString subject_;
 };
 
-// The key indexes that 契約, キャンセル and 入金 count before their first write to a file (db::KeyedRows):
-// counted ahead when the file is opened.
+// The key indexes 契約 counts before its write transaction (db::KeyedRows); made ahead with the other
+// saves' keys when the file is opened (core::savedKeyFields).
 std::vector<db::KeyField> orderKeyFields();
 
 class OrderStore {

@@ -2,6 +2,7 @@
 
 #include "core/FileProblems.h"
 #include "core/Numbers.h"
+#include "db/CountsAhead.h"
 #include "orders/EntryGrid.h"
 #include "orders/OrderMessages.h"
 #include "orders/StockInput.h"
@@ -418,6 +419,8 @@ bool StockUpdateWindow::saveChanged() {
                 changes.push_back({line.goods.code, line.loaded, line.goods.stock});
             }
     StockSaveResult result;
+    // The counts made ahead of the first save may still run: the window paints meanwhile, its timers held.
+    const db::WaitYield alive([this] { frame::YieldHeld(this, QEventLoop::ExcludeUserInputEvents); });
     try {
         result = StockStore(state().gDbPath).saveCounts(changes);
     } catch (const std::exception& e) {

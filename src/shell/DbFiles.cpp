@@ -9,7 +9,6 @@
 #include "db/SideFiles.h"
 #include "db/UseLock.h"
 #include "orders/LeftPendingOrders.h"
-#include "orders/OrderStore.h"
 #include "os/FileModes.h"
 #include "ui/MessageService.h"
 
@@ -306,9 +305,9 @@ bool openDatabase(AppState& s, const QString& path, const PasswordPrompt& prompt
                             QStringLiteral("ＤＢオープン"), ui::Buttons::Ok, ui::Icon::Exclamation);
     use.reset(); // the removal of abandoned pending rows takes the file alone for a moment
     orders::removeAbandonedPendingOrders(path);
-    // The file's indexes are counted again, ahead of its first keyed write.
+    // The file's indexes are counted again, ahead of the first save of any kind.
     db::Database::forgetPassed(path);
-    db::countAhead(path, orders::orderKeyFields());
+    db::countAhead(path, core::savedKeyFields());
     s.gCompany = s.gCompanyEdit;
     s.gOpenDbName = path;
     s.gDbPath = path;

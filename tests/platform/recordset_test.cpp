@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <functional>
 #include <gtest/gtest.h>
 #include <SQLiteCpp/Database.h>
@@ -381,7 +382,10 @@ TEST_F(RecordsetTest, AReadUnderACopyPutInPlaceIsNotCalledBroken) {
 TEST_F(RecordsetTest, AKeyIndexCountedAheadIsWaitedForNotCountedAgain) {
     SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
+    // As ＤＢオープン does: an earlier test's file may have left this one its inode, and its count passed.
+    Database::forgetPassed(path);
     countAhead(path, {{"品目", "コード"}});
+    const auto stop = qScopeGuard(stopCountsAhead);
     QStringList counted;
     sqlite3_trace_v2(
         database->handle().getHandle(), SQLITE_TRACE_STMT,
@@ -398,5 +402,4 @@ TEST_F(RecordsetTest, AKeyIndexCountedAheadIsWaitedForNotCountedAgain) {
     EXPECT_EQ(rowWithKey(*database, "品目", "コード", "C3"), std::optional<qint64>(3));
     EXPECT_GE(yields, 3);
     EXPECT_FALSE(counted.join(' ').contains("count(*)")) << counted.join('\n').toStdString();
-    stopCountsAhead();
 }

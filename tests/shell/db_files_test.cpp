@@ -2,9 +2,12 @@
 
 #include "core/ControlFile.h"
 #include "core/Schema.h"
+#include "db/CountsAhead.h"
 #include "db/Database.h"
 #include "db/SideFiles.h"
 #include "db/OleDate.h"
+#include "masters/MasterImport.h"
+#include "orders/StockStore.h"
 #include "support/TestEnv.h"
 #include "ui/MessageService.h"
 
@@ -12,8 +15,10 @@
 #include <QFile>
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace shell;
 using namespace core;
@@ -345,5 +350,35 @@ TEST_F(DbFilesTest, OpenAndNewRemoveStaleTemporariesOnly) {
         EXPECT_EQ(left, expected);
         for (const QString& n : foreign)
             QFile::remove(tmp.path(n));
+    }
+}
+
+// Once the counts ＤＢオープン makes ahead are done, no first save of any kind counts an index itself.
+TEST_F(DbFilesTest, FirstSavesCountNoIndexOfTheirOwn) {
+    static QStringList counts; // by the connections opened while a save runs
+    static const auto seen = +[](unsigned, void*, void* st, void*) {
+        if (const QString sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st)); sql.contains("INDEXED BY"))
+            counts << sql;
+        return 0;
+    };
+    const auto watch = +[](sqlite3* db, const char**, const sqlite3_api_routines*) {
+        return sqlite3_trace_v2(db, SQLITE_TRACE_STMT, seen, nullptr);
+    };
+    const QString path = created("first.vrd"), lines = tmp.path("masters.txt");
+    QFile f(lines);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("5\tK5\tN\n") > 0 && f.flush());
+    const std::function<void()> saves[] = {
+        [&] { orders::StockStore(path).saveCounts({{"G1", 0, 5}}); },
+        [&] { masters::importMasterFile(s, masters::ImportKind::Clients, lines); },
+        [&] { masters::importMasterFile(s, masters::ImportKind::Goods, lines); },
+        [&] { masters::importMasterFile(s, masters::ImportKind::Employees, lines); }};
+    for (const auto& save : saves) {
+        ASSERT_TRUE(openDatabase(s, path, {}));
+        while (db::countingAhead(path))
+            QThread::msleep(1);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(watch));
+        save();
+        sqlite3_reset_auto_extension();
+        EXPECT_EQ(std::exchange(counts, {}), QStringList());
     }
 }
