@@ -1,4 +1,4 @@
-// The first 契約, キャンセル and 入金 after ＤＢオープン against the second, at 10,000, 100,000, 400,000 and
+// The first 契約, キャンセル, 入金 and 在庫更新 after ＤＢオープン against the second, at 10,000, 100,000, 400,000 and
 // 1,000,000 orders (three lines each), beside the bare engine's statements for the same: how long after
 // ＤＢオープン the index counts made ahead are done, the first write once they are (the user opens a window
 // and types meanwhile) and the first one at once (it waits for them). Each write kind gets a ＤＢオープン of
@@ -9,6 +9,7 @@
 #include "gen/BenchApp.h"
 #include "gen/FiftyLines.h"
 #include "orders/OrderStatusStore.h"
+#include "orders/StockStore.h"
 #include "shell/DbFiles.h"
 
 #include <QTemporaryDir>
@@ -86,6 +87,25 @@ void bareUpdate(SQLite::Database& d, int orderNo, bool cancel, int round) {
     d.exec("COMMIT");
 }
 
+int stockOf(const QString& path, const QString& code) {
+    return db::Database(path).scalar("SELECT 在庫量 FROM 商品マスタ WHERE 商品コード = ?", {code}).toInt();
+}
+
+// A bare stock count: the goods by their code, the count checked and written in one transaction.
+void bareStock(const QString& path, const QString& code, int loaded, int wanted) {
+    SQLite::Database d = benchgen::bareOpen(path);
+    d.exec("BEGIN IMMEDIATE");
+    SQLite::Statement row(d, "SELECT rowid, 在庫量 FROM 商品マスタ WHERE 商品コード = ?");
+    row.bind(1, code.toStdString());
+    if (row.executeStep() && row.getColumn(1).getInt() == loaded) {
+        SQLite::Statement w(d, "UPDATE 商品マスタ SET 在庫量 = ? WHERE rowid = ?");
+        w.bind(1, wanted);
+        w.bind(2, row.getColumn(0).getInt64());
+        w.exec();
+    }
+    d.exec("COMMIT");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +166,19 @@ int main(int argc, char** argv) {
                  const int no = 1 + (r * 6007) % orders;
                  auto d = std::make_shared<SQLite::Database>(benchgen::bareOpen(p));
                  return std::function<void()>([d, no, r] { bareUpdate(*d, no, false, r); });
+             }},
+            // The window opens its connection for the save itself.
+            {"在庫更新",
+             [&](const QString& p, int r) {
+                 const QString code = benchgen::goodsCode(1 + (r * 4099) % spec.goods);
+                 const int loaded = stockOf(p, code);
+                 return std::function<void()>(
+                     [p, code, loaded, r] { orders::StockStore(p).saveCounts({{code, loaded, r}}); });
+             },
+             [&](const QString& p, int r) {
+                 const QString code = benchgen::goodsCode(1 + (r * 4099) % spec.goods);
+                 const int loaded = stockOf(p, code);
+                 return std::function<void()>([p, code, loaded, r] { bareStock(p, code, loaded, r); });
              }},
         };
         for (const Kind& k : kinds) {
