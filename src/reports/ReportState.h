@@ -8,8 +8,11 @@
 
 #include <QDate>
 #include <functional>
+#include <memory>
 
 namespace reports {
+
+class SectionDrawer;
 
 // Today's date on the system clock. Each invoice header asks for it, so the local date is worked out
 // again only at midnight or after a second (the clock may have been set), not at every call.
@@ -29,6 +32,9 @@ struct ReportState {
     // Working room of the renderers, kept between calls so a line costs no allocation.
     QString pendingBuffer;
     QString wordBuffer;
+    QString argsBuffer;
+    // What lays out the sections a preview puts off, with the layout they were drawn with.
+    std::shared_ptr<const SectionDrawer> drawer;
 
     GoodsRec gRecComm;
     ClientRec gRecCli;

@@ -1,9 +1,13 @@
 #include "print/PageRecording.h"
 
+#include "print/FitTarget.h"
+
 #include <algorithm>
 #include <QAnyStringView>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace print {
 
@@ -112,6 +116,9 @@ void PageRecording::setFontSize(double points) {
 constexpr std::uint32_t kUtf8 = 0x80000000u;
 constexpr std::uint32_t kUtf16 = 0x40000000u;
 constexpr std::uint32_t kLengthBits = 0x3FFFFFFFu;
+constexpr std::uint32_t kDeferred = kUtf8 | kUtf16; // an op that is a drawing put off, never a text
+
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
 PageRecording::Span PageRecording::store(QStringView text) {
     const std::size_t hash = sampledHash(text);
@@ -180,12 +187,143 @@ QString PageRecording::textOf(const Op& op) const {
 }
 
 void PageRecording::print(const QString& text) {
+    settle();
     if (!drawsNothing(text)) {
         const Span span = store(text);
         ops_.push_back({float(x_), float(y_), float(size_), span.length, span.offset});
     }
     x_ = 0;
     y_ += metrics_.textHeight(text);
+}
+
+double PageRecording::currentX() const {
+    settle();
+    return x_;
+}
+
+double PageRecording::currentY() const {
+    settle();
+    return y_;
+}
+
+void PageRecording::defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args,
+                          double sizeAfter, const Fit* fit) {
+    const State state{size_, fit != nullptr, fit ? *fit : Fit{1, 0}};
+    auto known = std::find(states_.rbegin(), states_.rend(), state);
+    const bool newDrawer = drawers_.empty() || drawers_.back() != drawer;
+    if ((newDrawer && drawers_.size() > 0xFFFF) || (known == states_.rend() && states_.size() > 0xFFFF) ||
+        what < 0 || what > 0xFFFF) {
+        RenderTarget::defer(drawer, what, args, sizeAfter, fit); // more than can be told apart: at once
+        return;
+    }
+    if (newDrawer)
+        drawers_.push_back(drawer);
+    if (known == states_.rend()) {
+        states_.push_back(state);
+        known = states_.rbegin();
+    }
+    const auto stateIndex = std::uint32_t(states_.rend() - known - 1);
+    const auto drawerIndex = std::uint16_t(drawers_.size() - 1);
+    const Span span = args.isEmpty() ? Span{0, 0} : store(args);
+    // The same drawing again from where the last ended (the blank lines that fill an invoice) is one op.
+    if (std::isnan(x_) && std::isnan(y_) && ops_.size() > pageStarts_.back() &&
+        ops_[ops_.size() - 1].length == kDeferred) {
+        Deferred& last = deferred_.back();
+        if (last.drawer == drawerIndex && last.what == what && last.argsOffset == span.offset &&
+            last.argsLength == span.length && last.state == stateIndex && last.times < 0xFFFFFFFFu) {
+            ++last.times;
+            setFontSize(sizeAfter);
+            return;
+        }
+    }
+    ops_.push_back({float(x_), float(y_), float(size_), kDeferred, deferred_.size()});
+    deferred_.push_back({x_, y_, span.offset, span.length, 1, drawerIndex, std::uint16_t(what), stateIndex});
+    x_ = kUnknown;
+    y_ = kUnknown;
+    setFontSize(sizeAfter);
+}
+
+namespace {
+
+// What a page's lay-out draws on: the recording's own measures, its texts collected as the recording
+// would have kept them.
+class Collect : public RenderTarget {
+public:
+    Collect(TextMetrics& m, double width, double height, std::vector<PageRecording::Item>* out)
+        : m_(m), width_(width), height_(height), out_(out) {}
+    void print(const QString& text) override {
+        if (out_ && !drawsNothing(text)) // as the recording keeps them
+            out_->push_back({float(x_), float(y_), float(size_), text});
+        x_ = 0;
+        y_ += m_.textHeight(text);
+    }
+    double currentX() const override { return x_; }
+    double currentY() const override { return y_; }
+    void setCurrentX(double x) override { x_ = x; }
+    void setCurrentY(double y) override { y_ = y; }
+    double fontSize() const override { return size_; }
+    void setFontSize(double points) override {
+        size_ = points;
+        m_.setPointSize(points);
+    }
+    double scaleWidth() const override { return width_; }
+    double scaleHeight() const override { return height_; }
+    double textWidth(const QString& text) const override { return m_.textWidth(text); }
+    double textHeight(const QString& text) const override { return m_.textHeight(text); }
+    void appendText(const QString& text) override { print(text); }
+
+private:
+    TextMetrics& m_;
+    double width_;
+    double height_;
+    std::vector<PageRecording::Item>* out_;
+    double x_ = 0;
+    double y_ = 0;
+    double size_ = 9;
+};
+
+} // namespace
+
+PageRecording::Place PageRecording::layOut(int page, std::size_t end, std::vector<Item>* out) const {
+    Collect c(metrics_, width_, height_, out);
+    for (std::size_t i = pageStarts_[std::size_t(page - 1)]; i < end; ++i) {
+        const Op& op = ops_[i];
+        if (op.length != kDeferred) {
+            c.setFontSize(op.size);
+            c.setCurrentX(op.x);
+            c.setCurrentY(op.y);
+            c.print(textOf(op));
+            continue;
+        }
+        const Deferred& d = deferred_[op.offset];
+        const State& state = states_[d.state];
+        c.setFontSize(state.size);
+        if (!std::isnan(d.x))
+            c.setCurrentX(d.x);
+        if (!std::isnan(d.y))
+            c.setCurrentY(d.y);
+        const QString args = d.argsLength ? textOf(Op{0, 0, 0, d.argsLength, d.argsOffset}) : QString();
+        for (std::uint32_t n = 0; n < d.times; ++n) {
+            if (state.fitted) {
+                FitTarget fit(c, state.fit.scale, state.fit.size);
+                drawers_[d.drawer]->draw(fit, d.what, args);
+            } else {
+                drawers_[d.drawer]->draw(c, d.what, args);
+            }
+        }
+    }
+    metrics_.setPointSize(size_);
+    return {c.currentX(), c.currentY()};
+}
+
+void PageRecording::settle() const {
+    if (!std::isnan(x_) && !std::isnan(y_))
+        return;
+    const Place p = layOut(int(pageStarts_.size()), ops_.size(), nullptr);
+    if (std::isnan(x_))
+        x_ = p.x;
+    if (std::isnan(y_))
+        y_ = p.y;
 }
 
 bool PageRecording::newPage() {
@@ -200,11 +338,9 @@ bool PageRecording::newPage() {
 std::vector<PageRecording::Item> PageRecording::items(int page) const {
     std::vector<Item> out;
     if (page < 1 || page > int(pageStarts_.size())) return out;
-    const std::size_t from = pageStarts_[std::size_t(page - 1)];
     const std::size_t to =
         std::size_t(page) < pageStarts_.size() ? pageStarts_[std::size_t(page)] : ops_.size();
-    for (std::size_t i = from; i < to; ++i)
-        out.push_back({ops_[i].x, ops_[i].y, ops_[i].size, textOf(ops_[i])});
+    layOut(page, to, &out);
     return out;
 }
 
@@ -218,7 +354,7 @@ void PageRecording::play(int page, RenderTarget& target) const {
 }
 
 std::size_t PageRecording::bytes() const {
-    return ops_.bytes() + pageStarts_.capacity() * sizeof(std::size_t) +
+    return ops_.bytes() + deferred_.bytes() + pageStarts_.capacity() * sizeof(std::size_t) +
            chunks_.size() * kChunk;
 }
 
