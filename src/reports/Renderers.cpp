@@ -657,32 +657,43 @@ namespace {
 // now, as the walk would put them on the line, and the target lays the section out when it is shown.
 // False when a text is too long to be kept so; the section is then drawn at once.
 bool deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target) {
-    int first = 0, last = 0;
-    if (!findRange(rs.frmt, def, first, last))
-        return true;
-    QString& args = rs.argsBuffer;
-    QString& text = rs.pendingBuffer;
-    args.resize(0);
-    double size = target.fontSize();
-    int field = 1;
     const FrmtTables& t = rs.frmt;
-    for (int row = first; row <= last; ++row) {
-        const int kind = t.kind(row, def.column);
-        if (kind == kTokFontSize) {
-            size = scaledFontSize(t.num(row, def.column), rs.gPrintScale);
-        } else if (kind == kTokFormat && def.fields && def.blankFields == 0) {
+    const auto index = std::size_t(&def - kDefs);
+    if (rs.sections.size() < kDefCount)
+        rs.sections.resize(kDefCount);
+    ReportState::Section& section = rs.sections[index];
+    if (section.generation != t.generation(def.column)) {
+        section = {t.generation(def.column), 0, 0, false, 0};
+        if (findRange(t, def, section.first, section.last)) {
+            for (int row = section.first; row <= section.last; ++row) {
+                if (t.kind(row, def.column) == kTokFontSize) {
+                    section.sized = true;
+                    section.fontSize = t.num(row, def.column);
+                }
+            }
+        }
+    }
+    if (section.first == 0)
+        return true; // the layout has no such section: nothing is drawn
+    const double size = section.sized ? scaledFontSize(section.fontSize, rs.gPrintScale) : target.fontSize();
+    QString& args = rs.argsBuffer;
+    args.resize(0);
+    int field = 1;
+    for (int row = section.first; def.fields && def.blankFields == 0 && row <= section.last; ++row) {
+        if (t.kind(row, def.column) == kTokFormat) {
             const FormatPattern& pattern = t.pattern(row, def.column);
             Field f;
             if (def.fields(rs, field++, f)) {
-                text.resize(0);
-                appendField(f, pattern, text);
+                const qsizetype at = args.size();
+                args.resize(at + 2); // the cells and length, known once the text is made
+                appendField(f, pattern, args);
+                const qsizetype n = args.size() - at - 2;
                 const qsizetype cells =
                     f.form == Form::PatternBlanks ? pattern.pattern().size() : qsizetype(pattern.cells());
-                if (cells < 0 || cells >= kAbsent || text.size() > 0xFFFF)
+                if (cells < 0 || cells >= kAbsent || n > 0xFFFF)
                     return false;
-                args += QChar(char16_t(cells));
-                args += QChar(char16_t(text.size()));
-                args += text;
+                args[at] = QChar(char16_t(cells));
+                args[at + 1] = QChar(char16_t(n));
             } else {
                 args += QChar(kAbsent);
                 args += QChar(char16_t(0));
