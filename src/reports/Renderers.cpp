@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace reports {
@@ -313,8 +314,75 @@ struct Env {
     QString& word;
 };
 
-// A field's texts kept for a section put off (deferSection): its cells and length, then the text.
+// A field as a section put off keeps it (deferSection), to be formatted when its page is laid out: its
+// form and type in one character, then a number's 64 bits in four, or a text's length in two and the text.
 constexpr char16_t kAbsent = 0xFFFF; // the record has no such field
+
+void keepBits(std::uint64_t bits, QString& out) {
+    for (int i = 0; i < 4; ++i)
+        out += QChar(char16_t(bits >> (16 * i)));
+}
+
+std::uint64_t readBits(QStringView in) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= std::uint64_t(in[i].unicode()) << (16 * i);
+    return bits;
+}
+
+void keepField(const Field& f, QString& out) {
+    const FieldValue& v = f.value;
+    out += QChar(char16_t(int(f.form) << 8 | int(v.type)));
+    switch (v.type) {
+    case FieldValue::Type::Long:
+    case FieldValue::Type::Currency:
+        keepBits(std::uint64_t(v.i), out);
+        break;
+    case FieldValue::Type::Single:
+    case FieldValue::Type::Date:
+        keepBits(std::bit_cast<std::uint64_t>(v.d), out);
+        break;
+    case FieldValue::Type::Text:
+        out += QChar(char16_t(v.s.size()));
+        out += QChar(char16_t(std::uint64_t(v.s.size()) >> 16));
+        out += v.s;
+        break;
+    }
+}
+
+// The next field kept in, moving in past it; false for a field the record did not have (or no more).
+bool readField(QStringView& in, Field& f) {
+    if (in.isEmpty())
+        return false;
+    const char16_t head = in[0].unicode();
+    in = in.sliced(1);
+    if (head == kAbsent)
+        return false;
+    f.form = Form(head >> 8);
+    f.value.type = FieldValue::Type(head & 0xFF);
+    switch (f.value.type) {
+    case FieldValue::Type::Long:
+    case FieldValue::Type::Currency:
+    case FieldValue::Type::Single:
+    case FieldValue::Type::Date:
+        if (in.size() < 4)
+            return false;
+        f.value.i = std::int64_t(readBits(in));
+        f.value.d = std::bit_cast<double>(readBits(in));
+        in = in.sliced(4);
+        return true;
+    case FieldValue::Type::Text: {
+        if (in.size() < 2)
+            return false;
+        const auto n = qsizetype(in[0].unicode() | std::uint32_t(in[1].unicode()) << 16);
+        in = in.sliced(2);
+        f.value.s = in.first(std::min(n, in.size()));
+        in = in.sliced(f.value.s.size());
+        return true;
+    }
+    }
+    return false;
+}
 
 class Walk {
 public:
@@ -521,30 +589,12 @@ private:
         }
         if (!def_.fields)
             return;
-        if (!rs_) {
-            keptField();
-            return;
-        }
         Field f;
-        if (def_.fields(*rs_, field_, f)) {
+        if (rs_ ? def_.fields(*rs_, field_, f) : readField(kept_, f)) {
             const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
             if (toDevice_) // a text target keeps no places: their cells are not counted for it
                 place(at, f.form == Form::PatternBlanks ? int(pattern.pattern().size()) : pattern.cells());
-        }
-        ++field_;
-    }
-
-    void keptField() {
-        if (kept_.size() >= 2) {
-            const char16_t cells = kept_[0].unicode();
-            const qsizetype n = std::min<qsizetype>(kept_[1].unicode(), kept_.size() - 2);
-            if (cells != kAbsent) {
-                const qsizetype at = pending_.size();
-                pending_.append(kept_.sliced(2, n));
-                place(at, cells);
-            }
-            kept_ = kept_.sliced(2 + n);
         }
         ++field_;
     }
@@ -653,10 +703,9 @@ private:
 
 namespace {
 
-// A section with fields on a target that shows its pages later: only the texts of its fields are made
-// now, as the walk would put them on the line, and the target lays the section out when it is shown.
-// False when a text is too long to be kept so; the section is then drawn at once.
-bool deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target) {
+// A section on a target that shows its pages later: only the values of its fields are taken now, and the
+// target has the section laid out, the values formatted, when the page is shown.
+void deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target) {
     const FrmtTables& t = rs.frmt;
     const auto index = std::size_t(&def - kDefs);
     if (rs.sections.size() < kDefCount)
@@ -674,42 +723,31 @@ bool deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target)
         }
     }
     if (section.first == 0)
-        return true; // the layout has no such section: nothing is drawn
+        return; // the layout has no such section: nothing is drawn
     const double size = section.sized ? scaledFontSize(section.fontSize, rs.gPrintScale) : target.fontSize();
     QString& args = rs.argsBuffer;
     args.resize(0);
     int field = 1;
     for (int row = section.first; def.fields && def.blankFields == 0 && row <= section.last; ++row) {
         if (t.kind(row, def.column) == kTokFormat) {
-            const FormatPattern& pattern = t.pattern(row, def.column);
             Field f;
-            if (def.fields(rs, field++, f)) {
-                const qsizetype at = args.size();
-                args.resize(at + 2); // the cells and length, known once the text is made
-                appendField(f, pattern, args);
-                const qsizetype n = args.size() - at - 2;
-                const qsizetype cells =
-                    f.form == Form::PatternBlanks ? pattern.pattern().size() : qsizetype(pattern.cells());
-                if (cells < 0 || cells >= kAbsent || n > 0xFFFF)
-                    return false;
-                args[at] = QChar(char16_t(cells));
-                args[at + 1] = QChar(char16_t(n));
-            } else {
+            if (def.fields(rs, field++, f))
+                keepField(f, args);
+            else
                 args += QChar(kAbsent);
-                args += QChar(char16_t(0));
-            }
         }
     }
     std::shared_ptr<const SectionDrawer>& drawer = rs.drawer;
     if (!drawer || !drawer->holds(rs.frmt, def.column, rs.gPrintScale))
         drawer = std::make_shared<const SectionDrawer>(rs.frmt, def.column, rs.gPrintScale);
     target.defer(drawer, int(&def - kDefs), args, size);
-    return true;
 }
 
 void render(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice) {
-    if (toDevice && target.defers() && deferSection(def, rs, target))
+    if (toDevice && target.defers()) {
+        deferSection(def, rs, target);
         return;
+    }
     Walk(def, Env{rs.frmt, rs.gPrintScale, rs.pendingBuffer, rs.wordBuffer}, &rs, target, toDevice).run();
 }
 

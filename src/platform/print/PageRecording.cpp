@@ -120,7 +120,7 @@ constexpr std::uint32_t kDeferred = kUtf8 | kUtf16; // an op that is a drawing p
 
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
-PageRecording::Span PageRecording::store(QStringView text) {
+PageRecording::Span PageRecording::store(QStringView text, bool asIs) {
     const std::size_t hash = sampledHash(text);
     for (const TextIndex* page : {&thisPage_, &pageBefore_}) {
         if (const std::uint32_t* at = page->find(hash)) {
@@ -134,7 +134,10 @@ PageRecording::Span PageRecording::store(QStringView text) {
     std::uint32_t form = 0;
     QByteArray utf8;
     std::size_t bytes = std::size_t(text.size());
-    if (!QtPrivate::isLatin1(text)) {
+    if (asIs) {
+        form = kUtf16;
+        bytes *= 2;
+    } else if (!QtPrivate::isLatin1(text)) {
         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
             form = kUtf16;
             bytes *= 2;
@@ -224,7 +227,7 @@ void PageRecording::defer(const std::shared_ptr<const Drawer>& drawer, int what,
     }
     const auto stateIndex = std::uint32_t(states_.rend() - known - 1);
     const auto drawerIndex = std::uint16_t(drawers_.size() - 1);
-    const Span span = args.isEmpty() ? Span{0, 0} : store(args);
+    const Span span = args.isEmpty() ? Span{0, 0} : store(args, true);
     // The same drawing again from where the last ended (the blank lines that fill an invoice) is one op.
     if (std::isnan(x_) && std::isnan(y_) && ops_.size() > pageStarts_.back() &&
         ops_[ops_.size() - 1].length == kDeferred) {

@@ -91,7 +91,8 @@ private:
         double x;
         double y;
     };
-    Span store(QStringView text);
+    // Keeps text (as UTF-16 when asIs, as for the values of a drawing put off).
+    Span store(QStringView text, bool asIs = false);
     // Lays page n out from its start up to op end, adding its texts to out when given; where it ends.
     Place layOut(int page, std::size_t end, std::vector<Item>* out) const;
     void settle() const;
