@@ -51,38 +51,38 @@ std::size_t sampledHash(QStringView text) {
 
 } // namespace
 
-const std::uint32_t* PageRecording::TextIndex::find(std::size_t hash) const {
+const PageRecording::Span* PageRecording::TextIndex::find(std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.generation != generation_)
             return nullptr;
         if (s.hash == hash)
-            return &s.op;
+            return &s.span;
     }
 }
 
-void PageRecording::TextIndex::insert(std::size_t hash, std::uint32_t op) {
+void PageRecording::TextIndex::insert(std::size_t hash, Span span) {
     if ((used_ + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0});
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
         old.swap(slots_);
         const std::uint32_t was = generation_;
         generation_ = 1;
         used_ = 0;
         for (const Slot& s : old)
             if (s.generation == was)
-                insert(s.hash, s.op);
+                insert(s.hash, s.span);
     }
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
         if (s.generation != generation_) {
-            s = {hash, op, generation_};
+            s = {hash, span, generation_};
             ++used_;
             return;
         }
         if (s.hash == hash) {
-            s.op = op;
+            s.span = span;
             return;
         }
     }
@@ -91,7 +91,7 @@ void PageRecording::TextIndex::insert(std::size_t hash, std::uint32_t op) {
 void PageRecording::TextIndex::clear() {
     used_ = 0;
     if (++generation_ == 0) { // after four thousand million pages the old marks could come back
-        std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});
+        std::fill(slots_.begin(), slots_.end(), Slot{});
         generation_ = 1;
     }
 }
@@ -123,11 +123,11 @@ constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 PageRecording::Span PageRecording::store(QStringView text, bool asIs) {
     const std::size_t hash = sampledHash(text);
     for (const TextIndex* page : {&thisPage_, &pageBefore_}) {
-        if (const std::uint32_t* at = page->find(hash)) {
-            const Op& op = ops_[*at];
-            if (holds(op, text)) {
-                thisPage_.insert(hash, std::uint32_t(ops_.size()));
-                return {op.offset, op.length};
+        if (const Span* at = page->find(hash)) {
+            if (holds(*at, text)) {
+                const Span span = *at;
+                thisPage_.insert(hash, span);
+                return span;
             }
         }
     }
@@ -163,30 +163,30 @@ PageRecording::Span PageRecording::store(QStringView text, bool asIs) {
     }
     const Span span{std::uint64_t(chunks_.size() - 1) * kChunk * 4 + chunkUsed_, std::uint32_t(bytes) | form};
     chunkUsed_ += bytes;
-    thisPage_.insert(hash, std::uint32_t(ops_.size()));
+    thisPage_.insert(hash, span);
     return span;
 }
 
-const char* PageRecording::bytesOf(const Op& op) const {
-    return chunks_[std::size_t(op.offset / (kChunk * 4))].get() + std::size_t(op.offset % (kChunk * 4));
+const char* PageRecording::bytesOf(Span span) const {
+    return chunks_[std::size_t(span.offset / (kChunk * 4))].get() + std::size_t(span.offset % (kChunk * 4));
 }
 
-bool PageRecording::holds(const Op& op, QStringView text) const {
-    const qsizetype bytes = qsizetype(op.length & kLengthBits);
-    if (op.length & kUtf8)
-        return QAnyStringView::equal(QUtf8StringView(bytesOf(op), bytes), text);
-    if (op.length & kUtf16)
-        return QStringView(reinterpret_cast<const char16_t*>(bytesOf(op)), bytes / 2) == text;
-    return bytes == text.size() && QLatin1StringView(bytesOf(op), bytes) == text;
+bool PageRecording::holds(Span span, QStringView text) const {
+    const qsizetype bytes = qsizetype(span.length & kLengthBits);
+    if (span.length & kUtf8)
+        return QAnyStringView::equal(QUtf8StringView(bytesOf(span), bytes), text);
+    if (span.length & kUtf16)
+        return QStringView(reinterpret_cast<const char16_t*>(bytesOf(span)), bytes / 2) == text;
+    return bytes == text.size() && QLatin1StringView(bytesOf(span), bytes) == text;
 }
 
-QString PageRecording::textOf(const Op& op) const {
-    const qsizetype bytes = qsizetype(op.length & kLengthBits);
-    if (op.length & kUtf8)
-        return QString::fromUtf8(bytesOf(op), bytes);
-    if (op.length & kUtf16)
-        return QString(reinterpret_cast<const QChar*>(bytesOf(op)), bytes / 2);
-    return QString::fromLatin1(bytesOf(op), bytes);
+QString PageRecording::textOf(Span span) const {
+    const qsizetype bytes = qsizetype(span.length & kLengthBits);
+    if (span.length & kUtf8)
+        return QString::fromUtf8(bytesOf(span), bytes);
+    if (span.length & kUtf16)
+        return QString(reinterpret_cast<const QChar*>(bytesOf(span)), bytes / 2);
+    return QString::fromLatin1(bytesOf(span), bytes);
 }
 
 void PageRecording::print(const QString& text) {
@@ -295,7 +295,7 @@ PageRecording::Place PageRecording::layOut(int page, std::size_t end, std::vecto
             c.setFontSize(op.size);
             c.setCurrentX(op.x);
             c.setCurrentY(op.y);
-            c.print(textOf(op));
+            c.print(textOf(spanOf(op)));
             continue;
         }
         const Deferred& d = deferred_[op.offset];
@@ -305,7 +305,7 @@ PageRecording::Place PageRecording::layOut(int page, std::size_t end, std::vecto
             c.setCurrentX(d.x);
         if (!std::isnan(d.y))
             c.setCurrentY(d.y);
-        const QString args = d.argsLength ? textOf(Op{0, 0, 0, d.argsLength, d.argsOffset}) : QString();
+        const QString args = d.argsLength ? textOf(Span{d.argsOffset, d.argsLength}) : QString();
         for (std::uint32_t n = 0; n < d.times; ++n) {
             if (state.fitted) {
                 FitTarget fit(c, state.fit.scale, state.fit.size);

@@ -96,9 +96,10 @@ private:
     // Lays page n out from its start up to op end, adding its texts to out when given; where it ends.
     Place layOut(int page, std::size_t end, std::vector<Item>* out) const;
     void settle() const;
-    const char* bytesOf(const Op& op) const;
-    bool holds(const Op& op, QStringView text) const;
-    QString textOf(const Op& op) const;
+    static Span spanOf(const Op& op) { return {op.offset, op.length}; }
+    const char* bytesOf(Span span) const;
+    bool holds(Span span, QStringView text) const;
+    QString textOf(Span span) const;
 
     QImage metricsDevice_;
     mutable TextMetrics metrics_; // its size is the recording's again after each lay-out
@@ -139,17 +140,17 @@ private:
     // text is entered (a hash table of nodes cost more than the recording of the text).
     class TextIndex {
     public:
-        const std::uint32_t* find(std::size_t hash) const;
-        void insert(std::size_t hash, std::uint32_t op);
+        const Span* find(std::size_t hash) const;
+        void insert(std::size_t hash, Span span);
         void clear();
 
     private:
         struct Slot {
             std::size_t hash;
-            std::uint32_t op;
+            Span span;
             std::uint32_t generation; // in use when it is the table's
         };
-        std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, 0, 0});
+        std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{});
         std::uint32_t generation_ = 1;
         std::size_t used_ = 0;
     };
