@@ -33,6 +33,10 @@ struct PageSpec {
     // A constant condition on the table read (named o) that every row the filters and the print test
     // pass meets: the rows read leave the others out.
     const char* rowWhere = nullptr;
+    // The fields read of the orders (o) and of their lines (l), when not all: a field read and not printed
+    // costs as much as one printed.
+    const char* orderColumns = nullptr;
+    const char* lineColumns = nullptr;
     QString codeField;
     QString codeLabel;
     // Order details: the line buffer.

@@ -209,6 +209,8 @@ std::vector<PrintReport> buildReports() {
         PageSpec inv;
         inv.kind = kInv;
         inv.family = F::Invoice;
+        inv.orderColumns = "o.受注No, o.顧客コード, o.受注日付, o.入金日, o.販売金額, o.消費税額, o.送料";
+        inv.lineColumns = "l.商品コード, l.個数, l.個別販売価格, l.個別消費税";
         r.push_back({s("mnuPrInv"), V::Invoice, s("請求書"),
                      {s("受注データ"), s("顧客マスタ"), s("商品マスタ"), s("受注個別データ")}, false, inv});
     }
@@ -350,7 +352,8 @@ void OpenReaders(const PrintReport& report, PrintJob& job) {
                 "SELECT 商品コード, 商品名, rowid FROM 商品マスタ WHERE rowid > ? ORDER BY rowid LIMIT ?"));
         [[fallthrough]];
     default:
-        job.ordersAndLines = readOrdersWithLines(database, report.pages.rowWhere);
+        job.ordersAndLines = readOrdersWithLines(database, report.pages.rowWhere, report.pages.orderColumns,
+                                                 report.pages.lineColumns);
         break;
     }
 }

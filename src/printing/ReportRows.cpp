@@ -136,12 +136,12 @@ private:
 // comes with all its lines, in table order, and no more than one order is held at a time.
 class QueryOrders : public OrdersWithLines {
   public:
-    QueryOrders(db::Database& db, const char* where)
-        : q_(db.query(
-              QStringLiteral(
-                  "SELECT o.rowid AS order_rowid, o.*, l.rowid AS line_rowid, l.* FROM 受注データ AS o "
-                  "LEFT JOIN 受注個別データ AS l ON l.受注No = o.受注No") +
-              whereClause(where, true) + QStringLiteral(" ORDER BY o.rowid, l.rowid"))) {
+    QueryOrders(db::Database& db, const char* where, const char* orderColumns, const char* lineColumns)
+        : q_(db.query(QStringLiteral("SELECT o.rowid AS order_rowid, %1, l.rowid AS line_rowid, %2 FROM 受注データ AS o "
+                                     "LEFT JOIN 受注個別データ AS l ON l.受注No = o.受注No")
+                          .arg(QString::fromUtf8(orderColumns ? orderColumns : "o.*"),
+                               QString::fromUtf8(lineColumns ? lineColumns : "l.*")) +
+                      whereClause(where, true) + QStringLiteral(" ORDER BY o.rowid, l.rowid"))) {
         int lineRowid = -1;
         for (int i = 0; i < q_.columnCount(); ++i)
             if (q_.columnName(i) == QLatin1String("line_rowid"))
@@ -201,8 +201,9 @@ std::unique_ptr<Rows> readRows(db::Database& db, const QString& table, const cha
     return std::make_unique<QueryRows>(db, table, where);
 }
 
-std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const char* where) {
-    return std::make_unique<QueryOrders>(db, where);
+std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const char* where, const char* orderColumns,
+                                                     const char* lineColumns) {
+    return std::make_unique<QueryOrders>(db, where, orderColumns, lineColumns);
 }
 
 core::CodeNames namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField) {

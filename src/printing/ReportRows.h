@@ -48,9 +48,12 @@ std::unique_ptr<Rows> rowsOf(const TableSnapshot& table);
 std::unique_ptr<OrdersWithLines> ordersWithLinesOf(const TableSnapshot& orders, const TableSnapshot& lines);
 
 // From the database, which must stay open while they are read. Throw db::DbError. where, when given, is
-// a constant condition on the table (named o) that leaves out rows the report would pass over anyway.
+// a constant condition on the table (named o) that leaves out rows the report would pass over anyway;
+// orderColumns and lineColumns, when given, the only fields read of the orders (o) and lines (l).
 std::unique_ptr<Rows> readRows(db::Database& db, const QString& table, const char* where = nullptr);
-std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const char* where = nullptr);
+std::unique_ptr<OrdersWithLines> readOrdersWithLines(db::Database& db, const char* where = nullptr,
+                                                     const char* orderColumns = nullptr,
+                                                     const char* lineColumns = nullptr);
 // Code -> name of the first row with each code, in table order (the invoice's client and goods names).
 core::CodeNames namesOf(const TableSnapshot& table, const QString& codeField, const QString& nameField);
 // Rows of a table, its seed row counted.

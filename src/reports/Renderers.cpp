@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace reports {
@@ -271,22 +272,137 @@ enum class Align { Left, Center, Right };
 
 bool isBlank(QChar c) { return c == u' '; }
 
+// The rows of the renderer's section in its column of t; false when the layout has none.
+bool findRange(const FrmtTables& t, const RendererDef& def, int& first, int& last) {
+    const int col = def.column;
+    const int count = t.rows(col);
+    const int start = t.firstRow(def.startKind, col);
+    if (!start)
+        return false;
+    if (def.range == Range::Section) {
+        if (start == count)
+            return false;
+        int end = count + 1;
+        for (int row = start + 1; row <= count; ++row) {
+            if (isSectionMarker(t.kind(row, col))) {
+                end = row;
+                break;
+            }
+        }
+        first = start;
+        last = end - 1;
+        return true;
+    }
+    for (int row = start + 1; row <= count; ++row) {
+        const int k = t.kind(row, col);
+        if (k == kTokData || (def.range == Range::Header2 && k == kTokData2)) {
+            first = start;
+            last = row - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+double scaledFontSize(int n, double scale) { return std::max(1.0, std::floor(n * scale + 0.99)); }
+
+// What a walk draws with: the layout, the font scale and its working room.
+struct Env {
+    const FrmtTables& frmt;
+    double scale;
+    QString& pending;
+    QString& word;
+};
+
+// A field as a section put off keeps it (deferSection), to be formatted when its page is laid out: its
+// form and type in one character, then a number's 64 bits in four, or a text's length in two and the text.
+constexpr char16_t kAbsent = 0xFFFF; // the record has no such field
+
+void keepBits(std::uint64_t bits, QString& out) {
+    for (int i = 0; i < 4; ++i)
+        out += QChar(char16_t(bits >> (16 * i)));
+}
+
+std::uint64_t readBits(QStringView in) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= std::uint64_t(in[i].unicode()) << (16 * i);
+    return bits;
+}
+
+void keepField(const Field& f, QString& out) {
+    const FieldValue& v = f.value;
+    out += QChar(char16_t(int(f.form) << 8 | int(v.type)));
+    switch (v.type) {
+    case FieldValue::Type::Long:
+    case FieldValue::Type::Currency:
+        keepBits(std::uint64_t(v.i), out);
+        break;
+    case FieldValue::Type::Single:
+    case FieldValue::Type::Date:
+        keepBits(std::bit_cast<std::uint64_t>(v.d), out);
+        break;
+    case FieldValue::Type::Text:
+        out += QChar(char16_t(v.s.size()));
+        out += QChar(char16_t(std::uint64_t(v.s.size()) >> 16));
+        out += v.s;
+        break;
+    }
+}
+
+// The next field kept in, moving in past it; false for a field the record did not have (or no more).
+bool readField(QStringView& in, Field& f) {
+    if (in.isEmpty())
+        return false;
+    const char16_t head = in[0].unicode();
+    in = in.sliced(1);
+    if (head == kAbsent)
+        return false;
+    f.form = Form(head >> 8);
+    f.value.type = FieldValue::Type(head & 0xFF);
+    switch (f.value.type) {
+    case FieldValue::Type::Long:
+    case FieldValue::Type::Currency:
+    case FieldValue::Type::Single:
+    case FieldValue::Type::Date:
+        if (in.size() < 4)
+            return false;
+        f.value.i = std::int64_t(readBits(in));
+        f.value.d = std::bit_cast<double>(readBits(in));
+        in = in.sliced(4);
+        return true;
+    case FieldValue::Type::Text: {
+        if (in.size() < 2)
+            return false;
+        const auto n = qsizetype(in[0].unicode() | std::uint32_t(in[1].unicode()) << 16);
+        in = in.sliced(2);
+        f.value.s = in.first(std::min(n, in.size()));
+        in = in.sliced(f.value.s.size());
+        return true;
+    }
+    }
+    return false;
+}
+
 class Walk {
 public:
-    Walk(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice)
-        : def_(def), rs_(rs), target_(target), toDevice_(toDevice), pending_(rs.pendingBuffer) {
+    // Fields come from the record in rs or, without one, from the texts kept when the section was put off.
+    Walk(const RendererDef& def, const Env& env, const ReportState* rs, RenderTarget& target, bool toDevice,
+         QStringView kept = {})
+        : def_(def), env_(env), rs_(rs), target_(target), toDevice_(toDevice), pending_(env.pending),
+          kept_(kept) {
         pending_.resize(0); // keeps the buffer's room from the last call
     }
 
     void run() {
         int first = 0, last = 0;
-        if (!findRange(first, last))
+        if (!findRange(env_.frmt, def_, first, last))
             return;
         if (def_.resetPosition && toDevice_) {
             target_.setCurrentX(0);
             target_.setCurrentY(0);
         }
-        const FrmtTables& t = rs_.frmt;
+        const FrmtTables& t = env_.frmt;
         const int col = def_.column;
         for (int row = first; row <= last; ++row) {
             switch (t.kind(row, col)) {
@@ -342,38 +458,6 @@ public:
     }
 
 private:
-    bool findRange(int& first, int& last) const {
-        const FrmtTables& t = rs_.frmt;
-        const int col = def_.column;
-        const int count = t.rows(col);
-        const int start = t.firstRow(def_.startKind, col);
-        if (!start)
-            return false;
-        if (def_.range == Range::Section) {
-            if (start == count)
-                return false;
-            int end = count + 1;
-            for (int row = start + 1; row <= count; ++row) {
-                if (isSectionMarker(t.kind(row, col))) {
-                    end = row;
-                    break;
-                }
-            }
-            first = start;
-            last = end - 1;
-            return true;
-        }
-        for (int row = start + 1; row <= count; ++row) {
-            const int k = t.kind(row, col);
-            if (k == kTokData || (def_.range == Range::Header2 && k == kTokData2)) {
-                first = start;
-                last = row - 1;
-                return true;
-            }
-        }
-        return false;
-    }
-
     // A heading or a field put on the pending line: on a device it is drawn at its column of the layout.
     void place(qsizetype at, int cells) {
         pieces_.push_back({at, pending_.size(), column_, cells});
@@ -443,7 +527,7 @@ private:
                                                                       : target_.scaleWidth() - width;
         }
         const double y = target_.currentY();
-        QString& text = rs_.wordBuffer; // a new text for each word cost more than drawing it
+        QString& text = env_.word; // a new text for each word cost more than drawing it
         for (const Word& w : words) {
             text.resize(0);
             text.append(QStringView(pending_).sliced(w.from, w.size));
@@ -492,7 +576,7 @@ private:
             return;
         if (!pending_.isEmpty())
             printPending();
-        target_.setFontSize(std::max(1.0, std::floor(n * rs_.gPrintScale + 0.99)));
+        target_.setFontSize(scaledFontSize(n, env_.scale));
     }
 
     void format(const FormatPattern& pattern) {
@@ -506,7 +590,7 @@ private:
         if (!def_.fields)
             return;
         Field f;
-        if (def_.fields(rs_, field_, f)) {
+        if (rs_ ? def_.fields(*rs_, field_, f) : readField(kept_, f)) {
             const qsizetype at = pending_.size();
             appendField(f, pattern, pending_);
             if (toDevice_) // a text target keeps no places: their cells are not counted for it
@@ -516,10 +600,12 @@ private:
     }
 
     const RendererDef& def_;
-    ReportState& rs_;
+    const Env env_;
+    const ReportState* rs_;
     RenderTarget& target_;
     bool toDevice_;
     QString& pending_;
+    QStringView kept_;
     // The headings and fields of the pending line, and the layout's cell after the last of them.
     struct Piece {
         qsizetype from;
@@ -533,10 +619,6 @@ private:
     Align align_ = Align::Left;
 };
 
-void render(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice) {
-    Walk(def, rs, target, toDevice).run();
-}
-
 using S = ReportState;
 
 constexpr RendererDef header(int column, bool reset) {
@@ -546,44 +628,128 @@ constexpr RendererDef data(int column, int startKind, FieldFn fields) {
     return {column, startKind, Range::Section, fields, false, false, 0};
 }
 
-constexpr RendererDef kHeaderComm = header(kComm, true);
-constexpr RendererDef kDataComm = data(kComm, kTokData, bufferField<&S::gRecComm, goodsField>);
-constexpr RendererDef kHeaderCli = header(kCli, true);
-constexpr RendererDef kDataCli = data(kCli, kTokData, bufferField<&S::gRecCli, clientField>);
-constexpr RendererDef kHeaderEmp = header(kEmp, true);
-constexpr RendererDef kDataEmp = data(kEmp, kTokData, bufferField<&S::gRecEmp, employeeField>);
-constexpr RendererDef kHeaderRecG = header(kRecG, true);
-constexpr RendererDef kDataRecG = data(kRecG, kTokData, bufferField<&S::gRecRecG, orderField>);
-constexpr RendererDef kHeaderRecD = header(kRecD, true);
-constexpr RendererDef kDataRecD = data(kRecD, kTokData, bufferField<&S::gRecRecD, orderLineField>);
-constexpr RendererDef kHeaderLack = header(kLack, true);
-constexpr RendererDef kDataLack = data(kLack, kTokData, bufferField<&S::gRecLack, goodsField>);
+enum Def {
+    HeaderComm, DataComm, HeaderCli, DataCli, HeaderEmp, DataEmp, HeaderRecG, DataRecG, HeaderRecD, DataRecD,
+    HeaderLack, DataLack, HeaderInfM, DataInfM, HeaderInfC, DataInfC, HeaderInfS, DataInfS, HeaderGetD,
+    DataGetD, HeaderGetY, DataGetY, HeaderInfA, Header2InfA, DataInfA, Data2InfA, HeaderCncl, Header2Cncl,
+    DataCncl, Data2Cncl, HeaderInv, HeaderBlankInv, DataInv, DataBlankInv, FooterInv, kDefCount
+};
 
-constexpr RendererDef kHeaderInfM = header(kInfM, false);
-constexpr RendererDef kDataInfM = data(kInfM, kTokData, bufferField<&S::gRecInfM, orderLineField>);
-constexpr RendererDef kHeaderInfC = header(kInfC, false);
-constexpr RendererDef kDataInfC = data(kInfC, kTokData, bufferField<&S::gRecInfC, orderField>);
-constexpr RendererDef kHeaderInfS = header(kInfS, false);
-constexpr RendererDef kDataInfS = data(kInfS, kTokData, bufferField<&S::gRecInfS, orderField>);
-constexpr RendererDef kHeaderGetD = header(kGetD, false);
-constexpr RendererDef kDataGetD = data(kGetD, kTokData, bufferField<&S::gRecGetD, orderField>);
-constexpr RendererDef kHeaderGetY = header(kGetY, false);
-constexpr RendererDef kDataGetY = data(kGetY, kTokData, bufferField<&S::gRecGetY, orderField>);
+constexpr RendererDef kDefs[kDefCount] = {
+    header(kComm, true),
+    data(kComm, kTokData, bufferField<&S::gRecComm, goodsField>),
+    header(kCli, true),
+    data(kCli, kTokData, bufferField<&S::gRecCli, clientField>),
+    header(kEmp, true),
+    data(kEmp, kTokData, bufferField<&S::gRecEmp, employeeField>),
+    header(kRecG, true),
+    data(kRecG, kTokData, bufferField<&S::gRecRecG, orderField>),
+    header(kRecD, true),
+    data(kRecD, kTokData, bufferField<&S::gRecRecD, orderLineField>),
+    header(kLack, true),
+    data(kLack, kTokData, bufferField<&S::gRecLack, goodsField>),
+    header(kInfM, false),
+    data(kInfM, kTokData, bufferField<&S::gRecInfM, orderLineField>),
+    header(kInfC, false),
+    data(kInfC, kTokData, bufferField<&S::gRecInfC, orderField>),
+    header(kInfS, false),
+    data(kInfS, kTokData, bufferField<&S::gRecInfS, orderField>),
+    header(kGetD, false),
+    data(kGetD, kTokData, bufferField<&S::gRecGetD, orderField>),
+    header(kGetY, false),
+    data(kGetY, kTokData, bufferField<&S::gRecGetY, orderField>),
+    header(kInfA, false),
+    {kInfA, kTokHeader2, Range::Header2, nullptr, false, false, 0},
+    data(kInfA, kTokData, bufferField<&S::gRecInfA, orderField>),
+    data(kInfA, kTokData2, bufferField<&S::gRecInfALine, orderLineField>),
+    header(kCncl, false),
+    {kCncl, kTokHeader2, Range::Header2, nullptr, false, false, 0},
+    data(kCncl, kTokData, bufferField<&S::gRecCncl, orderField>),
+    data(kCncl, kTokData2, bufferField<&S::gRecCnclLine, orderLineField>),
+    {kInv, kTokHeader, Range::Section, invoiceHeadField, false, true, 0},
+    {kInv, kTokHeader, Range::Section, nullptr, false, true, 8},
+    {kInv, kTokData, Range::Section, invoiceLineField, false, true, 0},
+    {kInv, kTokData, Range::Section, nullptr, false, true, 5},
+    {kInv, kTokFooter, Range::Section, companyField, false, true, 0},
+};
 
-constexpr RendererDef kHeaderInfA = header(kInfA, false);
-constexpr RendererDef kHeader2InfA = {kInfA, kTokHeader2, Range::Header2, nullptr, false, false, 0};
-constexpr RendererDef kDataInfA = data(kInfA, kTokData, bufferField<&S::gRecInfA, orderField>);
-constexpr RendererDef kData2InfA = data(kInfA, kTokData2, bufferField<&S::gRecInfALine, orderLineField>);
-constexpr RendererDef kHeaderCncl = header(kCncl, false);
-constexpr RendererDef kHeader2Cncl = {kCncl, kTokHeader2, Range::Header2, nullptr, false, false, 0};
-constexpr RendererDef kDataCncl = data(kCncl, kTokData, bufferField<&S::gRecCncl, orderField>);
-constexpr RendererDef kData2Cncl = data(kCncl, kTokData2, bufferField<&S::gRecCnclLine, orderLineField>);
+} // namespace
 
-constexpr RendererDef kHeaderInv = {kInv, kTokHeader, Range::Section, invoiceHeadField, false, true, 0};
-constexpr RendererDef kHeaderBlankInv = {kInv, kTokHeader, Range::Section, nullptr, false, true, 8};
-constexpr RendererDef kDataInv = {kInv, kTokData, Range::Section, invoiceLineField, false, true, 0};
-constexpr RendererDef kDataBlankInv = {kInv, kTokData, Range::Section, nullptr, false, true, 5};
-constexpr RendererDef kFooterInv = {kInv, kTokFooter, Range::Section, companyField, false, true, 0};
+// Lays out the sections a preview put off, from the texts of their fields, with the layout and font scale
+// they were put off with: the report's own may be loaded again before the pages are shown.
+class SectionDrawer final : public print::Drawer {
+public:
+    SectionDrawer(const FrmtTables& from, int column, double scale)
+        : column_(column), scale_(scale), generation_(from.generation(column)) {
+        frmt_.copyColumn(from, column);
+    }
+    bool holds(const FrmtTables& t, int column, double scale) const {
+        return column == column_ && scale == scale_ && t.generation(column) == generation_;
+    }
+    void draw(RenderTarget& target, int what, QStringView args) const override {
+        if (what < 0 || what >= kDefCount)
+            return;
+        Walk(kDefs[what], Env{frmt_, scale_, pending_, word_}, nullptr, target, true, args).run();
+    }
+
+private:
+    FrmtTables frmt_;
+    int column_;
+    double scale_;
+    std::uint64_t generation_;
+    mutable QString pending_;
+    mutable QString word_;
+};
+
+namespace {
+
+// A section on a target that shows its pages later: only the values of its fields are taken now, and the
+// target has the section laid out, the values formatted, when the page is shown.
+void deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target) {
+    const FrmtTables& t = rs.frmt;
+    const auto index = std::size_t(&def - kDefs);
+    if (rs.sections.size() < kDefCount)
+        rs.sections.resize(kDefCount);
+    ReportState::Section& section = rs.sections[index];
+    if (section.generation != t.generation(def.column)) {
+        section = {t.generation(def.column), 0, 0, false, 0};
+        if (findRange(t, def, section.first, section.last)) {
+            for (int row = section.first; row <= section.last; ++row) {
+                if (t.kind(row, def.column) == kTokFontSize) {
+                    section.sized = true;
+                    section.fontSize = t.num(row, def.column);
+                }
+            }
+        }
+    }
+    if (section.first == 0)
+        return; // the layout has no such section: nothing is drawn
+    const double size = section.sized ? scaledFontSize(section.fontSize, rs.gPrintScale) : target.fontSize();
+    QString& args = rs.argsBuffer;
+    args.resize(0);
+    int field = 1;
+    for (int row = section.first; def.fields && def.blankFields == 0 && row <= section.last; ++row) {
+        if (t.kind(row, def.column) == kTokFormat) {
+            Field f;
+            if (def.fields(rs, field++, f))
+                keepField(f, args);
+            else
+                args += QChar(kAbsent);
+        }
+    }
+    std::shared_ptr<const SectionDrawer>& drawer = rs.drawer;
+    if (!drawer || !drawer->holds(rs.frmt, def.column, rs.gPrintScale))
+        drawer = std::make_shared<const SectionDrawer>(rs.frmt, def.column, rs.gPrintScale);
+    target.defer(drawer, int(&def - kDefs), args, size);
+}
+
+void render(const RendererDef& def, ReportState& rs, RenderTarget& target, bool toDevice) {
+    if (toDevice && target.defers()) {
+        deferSection(def, rs, target);
+        return;
+    }
+    Walk(def, Env{rs.frmt, rs.gPrintScale, rs.pendingBuffer, rs.wordBuffer}, &rs, target, toDevice).run();
+}
 
 } // namespace
 
@@ -592,41 +758,41 @@ constexpr RendererDef kFooterInv = {kInv, kTokFooter, Range::Section, companyFie
         render(def, rs, target, toDevice);                                                                \
     }
 
-VARNOX_RENDERER(RenderHeaderComm, kHeaderComm)
-VARNOX_RENDERER(RenderDataComm, kDataComm)
-VARNOX_RENDERER(RenderHeaderCli, kHeaderCli)
-VARNOX_RENDERER(RenderDataCli, kDataCli)
-VARNOX_RENDERER(RenderHeaderEmp, kHeaderEmp)
-VARNOX_RENDERER(RenderDataEmp, kDataEmp)
-VARNOX_RENDERER(RenderHeaderRecG, kHeaderRecG)
-VARNOX_RENDERER(RenderDataRecG, kDataRecG)
-VARNOX_RENDERER(RenderHeaderRecD, kHeaderRecD)
-VARNOX_RENDERER(RenderDataRecD, kDataRecD)
-VARNOX_RENDERER(RenderHeaderLack, kHeaderLack)
-VARNOX_RENDERER(RenderDataLack, kDataLack)
-VARNOX_RENDERER(RenderHeaderInfM, kHeaderInfM)
-VARNOX_RENDERER(RenderDataInfM, kDataInfM)
-VARNOX_RENDERER(RenderHeaderInfC, kHeaderInfC)
-VARNOX_RENDERER(RenderDataInfC, kDataInfC)
-VARNOX_RENDERER(RenderHeaderInfS, kHeaderInfS)
-VARNOX_RENDERER(RenderDataInfS, kDataInfS)
-VARNOX_RENDERER(RenderHeaderGetD, kHeaderGetD)
-VARNOX_RENDERER(RenderDataGetD, kDataGetD)
-VARNOX_RENDERER(RenderHeaderGetY, kHeaderGetY)
-VARNOX_RENDERER(RenderDataGetY, kDataGetY)
-VARNOX_RENDERER(RenderHeaderInfA, kHeaderInfA)
-VARNOX_RENDERER(RenderHeader2InfA, kHeader2InfA)
-VARNOX_RENDERER(RenderDataInfA, kDataInfA)
-VARNOX_RENDERER(RenderData2InfA, kData2InfA)
-VARNOX_RENDERER(RenderHeaderCncl, kHeaderCncl)
-VARNOX_RENDERER(RenderHeader2Cncl, kHeader2Cncl)
-VARNOX_RENDERER(RenderDataCncl, kDataCncl)
-VARNOX_RENDERER(RenderData2Cncl, kData2Cncl)
-VARNOX_RENDERER(RenderHeaderInv, kHeaderInv)
-VARNOX_RENDERER(RenderHeaderBlankInv, kHeaderBlankInv)
-VARNOX_RENDERER(RenderDataInv, kDataInv)
-VARNOX_RENDERER(RenderDataBlankInv, kDataBlankInv)
-VARNOX_RENDERER(RenderFooterInv, kFooterInv)
+VARNOX_RENDERER(RenderHeaderComm, kDefs[HeaderComm])
+VARNOX_RENDERER(RenderDataComm, kDefs[DataComm])
+VARNOX_RENDERER(RenderHeaderCli, kDefs[HeaderCli])
+VARNOX_RENDERER(RenderDataCli, kDefs[DataCli])
+VARNOX_RENDERER(RenderHeaderEmp, kDefs[HeaderEmp])
+VARNOX_RENDERER(RenderDataEmp, kDefs[DataEmp])
+VARNOX_RENDERER(RenderHeaderRecG, kDefs[HeaderRecG])
+VARNOX_RENDERER(RenderDataRecG, kDefs[DataRecG])
+VARNOX_RENDERER(RenderHeaderRecD, kDefs[HeaderRecD])
+VARNOX_RENDERER(RenderDataRecD, kDefs[DataRecD])
+VARNOX_RENDERER(RenderHeaderLack, kDefs[HeaderLack])
+VARNOX_RENDERER(RenderDataLack, kDefs[DataLack])
+VARNOX_RENDERER(RenderHeaderInfM, kDefs[HeaderInfM])
+VARNOX_RENDERER(RenderDataInfM, kDefs[DataInfM])
+VARNOX_RENDERER(RenderHeaderInfC, kDefs[HeaderInfC])
+VARNOX_RENDERER(RenderDataInfC, kDefs[DataInfC])
+VARNOX_RENDERER(RenderHeaderInfS, kDefs[HeaderInfS])
+VARNOX_RENDERER(RenderDataInfS, kDefs[DataInfS])
+VARNOX_RENDERER(RenderHeaderGetD, kDefs[HeaderGetD])
+VARNOX_RENDERER(RenderDataGetD, kDefs[DataGetD])
+VARNOX_RENDERER(RenderHeaderGetY, kDefs[HeaderGetY])
+VARNOX_RENDERER(RenderDataGetY, kDefs[DataGetY])
+VARNOX_RENDERER(RenderHeaderInfA, kDefs[HeaderInfA])
+VARNOX_RENDERER(RenderHeader2InfA, kDefs[Header2InfA])
+VARNOX_RENDERER(RenderDataInfA, kDefs[DataInfA])
+VARNOX_RENDERER(RenderData2InfA, kDefs[Data2InfA])
+VARNOX_RENDERER(RenderHeaderCncl, kDefs[HeaderCncl])
+VARNOX_RENDERER(RenderHeader2Cncl, kDefs[Header2Cncl])
+VARNOX_RENDERER(RenderDataCncl, kDefs[DataCncl])
+VARNOX_RENDERER(RenderData2Cncl, kDefs[Data2Cncl])
+VARNOX_RENDERER(RenderHeaderInv, kDefs[HeaderInv])
+VARNOX_RENDERER(RenderHeaderBlankInv, kDefs[HeaderBlankInv])
+VARNOX_RENDERER(RenderDataInv, kDefs[DataInv])
+VARNOX_RENDERER(RenderDataBlankInv, kDefs[DataBlankInv])
+VARNOX_RENDERER(RenderFooterInv, kDefs[FooterInv])
 
 #undef VARNOX_RENDERER
 

@@ -8,8 +8,12 @@
 
 #include <QDate>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace reports {
+
+class SectionDrawer;
 
 // Today's date on the system clock. Each invoice header asks for it, so the local date is worked out
 // again only at midnight or after a second (the clock may have been set), not at every call.
@@ -29,6 +33,19 @@ struct ReportState {
     // Working room of the renderers, kept between calls so a line costs no allocation.
     QString pendingBuffer;
     QString wordBuffer;
+    QString argsBuffer;
+    // What lays out the sections a preview puts off, with the layout they were drawn with.
+    std::shared_ptr<const SectionDrawer> drawer;
+    // Each renderer's section as a preview puts it off, found once per load of its layout: the load it
+    // holds for, its first and last rows (0 when the layout has none) and its last FONTSIZE, if any.
+    struct Section {
+        std::uint64_t generation = 0;
+        int first = 0;
+        int last = 0;
+        bool sized = false;
+        int fontSize = 0;
+    };
+    std::vector<Section> sections;
 
     GoodsRec gRecComm;
     ClientRec gRecCli;

@@ -3,6 +3,8 @@
 #include "reports/Layout.h"
 #include "text/Cp932.h"
 
+#include <atomic>
+
 namespace reports {
 
 const FormatPattern& FrmtTables::noPattern() {
@@ -39,8 +41,21 @@ void FrmtTables::load(const QString& text, int count, int column) {
             break;
     }
     loaded_[size_t(column)] = row;
+    static std::atomic<std::uint64_t> loads{0};
+    generation_[size_t(column)] = ++loads;
     for (int kind = 0; kind < kSectionKinds; ++kind)
         first_[size_t(column)][size_t(kind)] = std::int16_t(scan(kind, column));
+}
+
+void FrmtTables::copyColumn(const FrmtTables& from, int column) {
+    if (column < 1 || column > kColumns || !from.cells_)
+        return;
+    if (!cells_)
+        cells_ = std::make_unique<std::array<std::array<Cell, kRows + 1>, kColumns + 1>>();
+    (*cells_)[size_t(column)] = (*from.cells_)[size_t(column)];
+    loaded_[size_t(column)] = from.loaded_[size_t(column)];
+    first_[size_t(column)] = from.first_[size_t(column)];
+    generation_[size_t(column)] = from.generation_[size_t(column)];
 }
 
 int FrmtTables::scan(int kind, int column) const {

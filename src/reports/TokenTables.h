@@ -36,6 +36,10 @@ public:
 
     // Fills the column from text: the first count tokens that are not empty lines, at most kRows.
     void load(const QString& text, int count, int column);
+    // Tells the loads apart: a column loaded again, here or in another table, never has the same.
+    std::uint64_t generation(int column) const { return generation_[size_t(column)]; }
+    // Makes the column what it is in from.
+    void copyColumn(const FrmtTables& from, int column);
 
 private:
     static const FormatPattern& noPattern();
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<std::array<std::array<Cell, kRows + 1>, kColumns + 1>> cells_;
     std::array<int, kColumns + 1> loaded_{};
     std::array<std::array<std::int16_t, kSectionKinds>, kColumns + 1> first_{};
+    std::array<std::uint64_t, kColumns + 1> generation_{};
 };
 
 } // namespace reports

@@ -99,4 +99,47 @@ TEST(PageRecording, KeepsEveryPageAndPlaysItBackAsDrawn) {
     EXPECT_TRUE(rec.items(301).empty());
 }
 
+// Draws the texts it is given in the size it is told, one line each.
+struct Echo : print::Drawer {
+    void draw(print::RenderTarget& t, int size, QStringView args) const override {
+        t.setFontSize(size);
+        for (QStringView line : args.split(u'|'))
+            t.print(line.toString());
+    }
+};
+
+TEST(PageRecording, LaysOutWhatWasPutOffAsItWouldHaveBeenDrawnAtOnce) {
+    const auto echo = std::make_shared<Echo>();
+    print::PageRecording later(10000, 14000), atOnce(10000, 14000);
+    for (int page = 1; page <= 3; ++page) {
+        for (print::PageRecording* rec : {&later, &atOnce}) {
+            if (page > 1)
+                rec->newPage();
+            print::FitTarget fit(*rec, page == 3 ? 0.5 : 1.0);
+            const auto put = [&](int size, const QString& args) {
+                if (rec == &later)
+                    fit.defer(echo, size, args, size);
+                else
+                    echo->draw(fit, size, args);
+            };
+            for (int i = 0; i < 3; ++i) // the same again from where the last ended: one op, three lines
+                put(9, QStringLiteral("合計|%1").arg(page));
+            put(12, QString(200, QLatin1Char('W'))); // wider than the page: fitted when laid out
+            fit.print(QStringLiteral("end")); // where the drawings put off ended
+        }
+    }
+    ASSERT_EQ(later.pageCount(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        const auto a = later.items(page), b = atOnce.items(page);
+        ASSERT_EQ(a.size(), 8u);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text);
+            EXPECT_EQ(a[i].x, b[i].x);
+            EXPECT_EQ(a[i].y, b[i].y);
+            EXPECT_EQ(a[i].fontSize, b[i].fontSize);
+        }
+    }
+}
+
 } // namespace

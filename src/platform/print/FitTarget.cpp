@@ -61,6 +61,20 @@ void FitTarget::print(const QString& text) {
     in_.setCurrentY(top + lineStep);
 }
 
+FitTarget::FitTarget(RenderTarget& inner, double scale, double size)
+    : in_(inner), scale_(std::clamp(scale, kMinFitScale, 1.0)), size_(size) {}
+
+void FitTarget::defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args, double sizeAfter,
+                      const Fit* fit) {
+    if (!in_.defers() || (fit && scale_ != 1.0)) { // a fit within a fit is drawn at once
+        RenderTarget::defer(drawer, what, args, sizeAfter);
+        return;
+    }
+    const Fit mine{scale_, size_};
+    in_.defer(drawer, what, args, sizeAfter * scale_, fit ? fit : &mine);
+    size_ = sizeAfter;
+}
+
 double FitScale(double right, double bottom, double width, double height) {
     double s = 1.0;
     if (right > width && right > 0)

@@ -48,6 +48,8 @@ private:
 class FitTarget : public RenderTarget {
 public:
     explicit FitTarget(RenderTarget& inner, double scale = 1.0);
+    // Goes on with a fit whose font was size before scaling, the inner target's font already scaled.
+    FitTarget(RenderTarget& inner, double scale, double size);
 
     double scale() const { return scale_; }
 
@@ -64,6 +66,10 @@ public:
     double textHeight(const QString& text) const override { return in_.textHeight(text) / scale_; }
     bool newPage() override { return in_.newPage(); }
     void appendText(const QString& text) override { in_.appendText(text); }
+    // The drawing is laid out later through a FitTarget like this one.
+    bool defers() const override { return in_.defers(); }
+    void defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args, double sizeAfter,
+               const Fit* fit = nullptr) override;
 
 private:
     RenderTarget& in_;

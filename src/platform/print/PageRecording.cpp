@@ -1,9 +1,13 @@
 #include "print/PageRecording.h"
 
+#include "print/FitTarget.h"
+
 #include <algorithm>
 #include <QAnyStringView>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace print {
 
@@ -47,38 +51,38 @@ std::size_t sampledHash(QStringView text) {
 
 } // namespace
 
-const std::uint32_t* PageRecording::TextIndex::find(std::size_t hash) const {
+const PageRecording::Span* PageRecording::TextIndex::find(std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.generation != generation_)
             return nullptr;
         if (s.hash == hash)
-            return &s.op;
+            return &s.span;
     }
 }
 
-void PageRecording::TextIndex::insert(std::size_t hash, std::uint32_t op) {
+void PageRecording::TextIndex::insert(std::size_t hash, Span span) {
     if ((used_ + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old(slots_.size() * 2, Slot{0, 0, 0});
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
         old.swap(slots_);
         const std::uint32_t was = generation_;
         generation_ = 1;
         used_ = 0;
         for (const Slot& s : old)
             if (s.generation == was)
-                insert(s.hash, s.op);
+                insert(s.hash, s.span);
     }
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
         if (s.generation != generation_) {
-            s = {hash, op, generation_};
+            s = {hash, span, generation_};
             ++used_;
             return;
         }
         if (s.hash == hash) {
-            s.op = op;
+            s.span = span;
             return;
         }
     }
@@ -87,7 +91,7 @@ void PageRecording::TextIndex::insert(std::size_t hash, std::uint32_t op) {
 void PageRecording::TextIndex::clear() {
     used_ = 0;
     if (++generation_ == 0) { // after four thousand million pages the old marks could come back
-        std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});
+        std::fill(slots_.begin(), slots_.end(), Slot{});
         generation_ = 1;
     }
 }
@@ -112,22 +116,28 @@ void PageRecording::setFontSize(double points) {
 constexpr std::uint32_t kUtf8 = 0x80000000u;
 constexpr std::uint32_t kUtf16 = 0x40000000u;
 constexpr std::uint32_t kLengthBits = 0x3FFFFFFFu;
+constexpr std::uint32_t kDeferred = kUtf8 | kUtf16; // an op that is a drawing put off, never a text
 
-PageRecording::Span PageRecording::store(QStringView text) {
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+PageRecording::Span PageRecording::store(QStringView text, bool asIs) {
     const std::size_t hash = sampledHash(text);
     for (const TextIndex* page : {&thisPage_, &pageBefore_}) {
-        if (const std::uint32_t* at = page->find(hash)) {
-            const Op& op = ops_[*at];
-            if (holds(op, text)) {
-                thisPage_.insert(hash, std::uint32_t(ops_.size()));
-                return {op.offset, op.length};
+        if (const Span* at = page->find(hash)) {
+            if (holds(*at, text)) {
+                const Span span = *at;
+                thisPage_.insert(hash, span);
+                return span;
             }
         }
     }
     std::uint32_t form = 0;
     QByteArray utf8;
     std::size_t bytes = std::size_t(text.size());
-    if (!QtPrivate::isLatin1(text)) {
+    if (asIs) {
+        form = kUtf16;
+        bytes *= 2;
+    } else if (!QtPrivate::isLatin1(text)) {
         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
             form = kUtf16;
             bytes *= 2;
@@ -153,39 +163,170 @@ PageRecording::Span PageRecording::store(QStringView text) {
     }
     const Span span{std::uint64_t(chunks_.size() - 1) * kChunk * 4 + chunkUsed_, std::uint32_t(bytes) | form};
     chunkUsed_ += bytes;
-    thisPage_.insert(hash, std::uint32_t(ops_.size()));
+    thisPage_.insert(hash, span);
     return span;
 }
 
-const char* PageRecording::bytesOf(const Op& op) const {
-    return chunks_[std::size_t(op.offset / (kChunk * 4))].get() + std::size_t(op.offset % (kChunk * 4));
+const char* PageRecording::bytesOf(Span span) const {
+    return chunks_[std::size_t(span.offset / (kChunk * 4))].get() + std::size_t(span.offset % (kChunk * 4));
 }
 
-bool PageRecording::holds(const Op& op, QStringView text) const {
-    const qsizetype bytes = qsizetype(op.length & kLengthBits);
-    if (op.length & kUtf8)
-        return QAnyStringView::equal(QUtf8StringView(bytesOf(op), bytes), text);
-    if (op.length & kUtf16)
-        return QStringView(reinterpret_cast<const char16_t*>(bytesOf(op)), bytes / 2) == text;
-    return bytes == text.size() && QLatin1StringView(bytesOf(op), bytes) == text;
+bool PageRecording::holds(Span span, QStringView text) const {
+    const qsizetype bytes = qsizetype(span.length & kLengthBits);
+    if (span.length & kUtf8)
+        return QAnyStringView::equal(QUtf8StringView(bytesOf(span), bytes), text);
+    if (span.length & kUtf16)
+        return QStringView(reinterpret_cast<const char16_t*>(bytesOf(span)), bytes / 2) == text;
+    return bytes == text.size() && QLatin1StringView(bytesOf(span), bytes) == text;
 }
 
-QString PageRecording::textOf(const Op& op) const {
-    const qsizetype bytes = qsizetype(op.length & kLengthBits);
-    if (op.length & kUtf8)
-        return QString::fromUtf8(bytesOf(op), bytes);
-    if (op.length & kUtf16)
-        return QString(reinterpret_cast<const QChar*>(bytesOf(op)), bytes / 2);
-    return QString::fromLatin1(bytesOf(op), bytes);
+QString PageRecording::textOf(Span span) const {
+    const qsizetype bytes = qsizetype(span.length & kLengthBits);
+    if (span.length & kUtf8)
+        return QString::fromUtf8(bytesOf(span), bytes);
+    if (span.length & kUtf16)
+        return QString(reinterpret_cast<const QChar*>(bytesOf(span)), bytes / 2);
+    return QString::fromLatin1(bytesOf(span), bytes);
 }
 
 void PageRecording::print(const QString& text) {
+    settle();
     if (!drawsNothing(text)) {
         const Span span = store(text);
         ops_.push_back({float(x_), float(y_), float(size_), span.length, span.offset});
     }
     x_ = 0;
     y_ += metrics_.textHeight(text);
+}
+
+double PageRecording::currentX() const {
+    settle();
+    return x_;
+}
+
+double PageRecording::currentY() const {
+    settle();
+    return y_;
+}
+
+void PageRecording::defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args,
+                          double sizeAfter, const Fit* fit) {
+    const State state{size_, fit != nullptr, fit ? *fit : Fit{1, 0}};
+    auto known = std::find(states_.rbegin(), states_.rend(), state);
+    const bool newDrawer = drawers_.empty() || drawers_.back() != drawer;
+    if ((newDrawer && drawers_.size() > 0xFFFF) || (known == states_.rend() && states_.size() > 0xFFFF) ||
+        what < 0 || what > 0xFFFF) {
+        RenderTarget::defer(drawer, what, args, sizeAfter, fit); // more than can be told apart: at once
+        return;
+    }
+    if (newDrawer)
+        drawers_.push_back(drawer);
+    if (known == states_.rend()) {
+        states_.push_back(state);
+        known = states_.rbegin();
+    }
+    const auto stateIndex = std::uint32_t(states_.rend() - known - 1);
+    const auto drawerIndex = std::uint16_t(drawers_.size() - 1);
+    const Span span = args.isEmpty() ? Span{0, 0} : store(args, true);
+    // The same drawing again from where the last ended (the blank lines that fill an invoice) is one op.
+    if (std::isnan(x_) && std::isnan(y_) && ops_.size() > pageStarts_.back() &&
+        ops_[ops_.size() - 1].length == kDeferred) {
+        Deferred& last = deferred_.back();
+        if (last.drawer == drawerIndex && last.what == what && last.argsOffset == span.offset &&
+            last.argsLength == span.length && last.state == stateIndex && last.times < 0xFFFFFFFFu) {
+            ++last.times;
+            setFontSize(sizeAfter);
+            return;
+        }
+    }
+    ops_.push_back({float(x_), float(y_), float(size_), kDeferred, deferred_.size()});
+    deferred_.push_back({x_, y_, span.offset, span.length, 1, drawerIndex, std::uint16_t(what), stateIndex});
+    x_ = kUnknown;
+    y_ = kUnknown;
+    setFontSize(sizeAfter);
+}
+
+namespace {
+
+// What a page's lay-out draws on: the recording's own measures, its texts collected as the recording
+// would have kept them.
+class Collect : public RenderTarget {
+public:
+    Collect(TextMetrics& m, double width, double height, std::vector<PageRecording::Item>* out)
+        : m_(m), width_(width), height_(height), out_(out) {}
+    void print(const QString& text) override {
+        if (out_ && !drawsNothing(text)) // as the recording keeps them
+            out_->push_back({float(x_), float(y_), float(size_), text});
+        x_ = 0;
+        y_ += m_.textHeight(text);
+    }
+    double currentX() const override { return x_; }
+    double currentY() const override { return y_; }
+    void setCurrentX(double x) override { x_ = x; }
+    void setCurrentY(double y) override { y_ = y; }
+    double fontSize() const override { return size_; }
+    void setFontSize(double points) override {
+        size_ = points;
+        m_.setPointSize(points);
+    }
+    double scaleWidth() const override { return width_; }
+    double scaleHeight() const override { return height_; }
+    double textWidth(const QString& text) const override { return m_.textWidth(text); }
+    double textHeight(const QString& text) const override { return m_.textHeight(text); }
+    void appendText(const QString& text) override { print(text); }
+
+private:
+    TextMetrics& m_;
+    double width_;
+    double height_;
+    std::vector<PageRecording::Item>* out_;
+    double x_ = 0;
+    double y_ = 0;
+    double size_ = 9;
+};
+
+} // namespace
+
+PageRecording::Place PageRecording::layOut(int page, std::size_t end, std::vector<Item>* out) const {
+    Collect c(metrics_, width_, height_, out);
+    for (std::size_t i = pageStarts_[std::size_t(page - 1)]; i < end; ++i) {
+        const Op& op = ops_[i];
+        if (op.length != kDeferred) {
+            c.setFontSize(op.size);
+            c.setCurrentX(op.x);
+            c.setCurrentY(op.y);
+            c.print(textOf(spanOf(op)));
+            continue;
+        }
+        const Deferred& d = deferred_[op.offset];
+        const State& state = states_[d.state];
+        c.setFontSize(state.size);
+        if (!std::isnan(d.x))
+            c.setCurrentX(d.x);
+        if (!std::isnan(d.y))
+            c.setCurrentY(d.y);
+        const QString args = d.argsLength ? textOf(Span{d.argsOffset, d.argsLength}) : QString();
+        for (std::uint32_t n = 0; n < d.times; ++n) {
+            if (state.fitted) {
+                FitTarget fit(c, state.fit.scale, state.fit.size);
+                drawers_[d.drawer]->draw(fit, d.what, args);
+            } else {
+                drawers_[d.drawer]->draw(c, d.what, args);
+            }
+        }
+    }
+    metrics_.setPointSize(size_);
+    return {c.currentX(), c.currentY()};
+}
+
+void PageRecording::settle() const {
+    if (!std::isnan(x_) && !std::isnan(y_))
+        return;
+    const Place p = layOut(int(pageStarts_.size()), ops_.size(), nullptr);
+    if (std::isnan(x_))
+        x_ = p.x;
+    if (std::isnan(y_))
+        y_ = p.y;
 }
 
 bool PageRecording::newPage() {
@@ -200,11 +341,9 @@ bool PageRecording::newPage() {
 std::vector<PageRecording::Item> PageRecording::items(int page) const {
     std::vector<Item> out;
     if (page < 1 || page > int(pageStarts_.size())) return out;
-    const std::size_t from = pageStarts_[std::size_t(page - 1)];
     const std::size_t to =
         std::size_t(page) < pageStarts_.size() ? pageStarts_[std::size_t(page)] : ops_.size();
-    for (std::size_t i = from; i < to; ++i)
-        out.push_back({ops_[i].x, ops_[i].y, ops_[i].size, textOf(ops_[i])});
+    layOut(page, to, &out);
     return out;
 }
 
@@ -218,7 +357,7 @@ void PageRecording::play(int page, RenderTarget& target) const {
 }
 
 std::size_t PageRecording::bytes() const {
-    return ops_.bytes() + pageStarts_.capacity() * sizeof(std::size_t) +
+    return ops_.bytes() + deferred_.bytes() + pageStarts_.capacity() * sizeof(std::size_t) +
            chunks_.size() * kChunk;
 }
 

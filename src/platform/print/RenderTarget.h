@@ -3,8 +3,18 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace print {
+
+class RenderTarget;
+
+// Lays out a drawing a target put off (RenderTarget::defer), on a target in the state the first one had.
+class Drawer {
+public:
+    virtual ~Drawer() = default;
+    virtual void draw(RenderTarget& target, int what, QStringView args) const = 0;
+};
 
 class RenderTarget {
 public:
@@ -25,6 +35,24 @@ public:
     virtual double textHeight(const QString& text) const = 0;
     // Starts a new page; false when the device has no further pages (a single picture).
     virtual bool newPage() { return false; }
+
+    // Drawings put off: a target that keeps its pages to show later may take a piece of a report as the
+    // texts it depends on (args) and have drawer lay it out only when its page is shown, which a long
+    // report's preview mostly never asks for. defer() leaves the font at sizeAfter, the position as the
+    // drawing will leave it.
+    // A FitTarget between passes its scale and unscaled font size (fit), for the drawing to be laid out
+    // through one like it.
+    struct Fit {
+        double scale;
+        double size;
+    };
+    virtual bool defers() const { return false; }
+    virtual void defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args, double sizeAfter,
+                       const Fit* fit = nullptr) {
+        (void)fit;
+        drawer->draw(*this, what, args);
+        setFontSize(sizeAfter);
+    }
 
     // Text side: the text a list window shows, appended to.
     virtual void appendText(const QString& text) = 0;
