@@ -34,9 +34,8 @@ bool ImportStore::exists(db::KeyLookup& lookup, const QVariant& v) {
 }
 
 ImportStore::ImportStore(const QString& dbPath, const QString& table, const QStringList& fields)
-    : db_(std::make_unique<Database>(dbPath)) {
+    : db_(std::make_unique<Database>(dbPath)), table_(table) {
     const QString t = Database::quoteIdent(table);
-    count_ = db_->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toLongLong();
     byNumber_ = std::make_unique<db::KeyLookup>(*db_, table, fields[0]);
     byCode_ = std::make_unique<db::KeyLookup>(*db_, table, fields[1]);
     QStringList cols, marks;
@@ -57,6 +56,12 @@ ImportStore::~ImportStore() {
         commit();
     } catch (...) {
     }
+}
+
+qint64 ImportStore::rowCount() {
+    if (!count_)
+        count_ = db_->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(Database::quoteIdent(table_))).toLongLong();
+    return *count_;
 }
 
 bool ImportStore::numberExists(qint64 no) { return exists(*byNumber_, no); }
@@ -80,7 +85,8 @@ void ImportStore::insert(const db::Params& values) {
         insert_->tryReset(); // gives the same error again: only the first is reported
         db::throwSqlite(e.getExtendedErrorCode(), e.what());
     }
-    ++count_;
+    if (count_)
+        ++*count_;
 }
 
 void ImportStore::commit() {

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace SQLite {
 class Statement;
@@ -20,7 +21,9 @@ public:
     ImportStore(const QString& dbPath, const QString& table, const QStringList& fields);
     ~ImportStore();
 
-    qint64 rowCount() const { return count_; }
+    // The table's rows, counted only when a line without a number asks for it: a whole table's count is
+    // no cost of every import.
+    qint64 rowCount();
     // Exact matches through the unique indexes of the number and code columns. Throws db::DbError (Damaged,
     // the open batch rolled back, when the index leads to a row under another key).
     bool numberExists(qint64 no);
@@ -41,7 +44,8 @@ private:
     std::unique_ptr<db::KeyLookup> byNumber_;
     std::unique_ptr<db::KeyLookup> byCode_;
     std::unique_ptr<SQLite::Statement> insert_;
-    qint64 count_ = 0;
+    QString table_;
+    std::optional<qint64> count_;
 };
 
 } // namespace masters
