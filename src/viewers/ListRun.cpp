@@ -1,7 +1,6 @@
 #include "viewers/ListRun.h"
 
 #include "db/OleDate.h"
-#include "os/LargeBuffers.h"
 
 namespace viewers {
 
@@ -73,10 +72,10 @@ void ListRun::rowDone() {
     QString& text = line_.text();
     const qint64 perRow = (text.size() - sizeAtList_) / std::max<qint64>(1, rowsDone_ - rowsBeforeList_) + 2;
     const qint64 room = text.size() + (expected_ - rowsDone_) * perRow * 9 / 8;
-    if (room > text.capacity() && room < kMostRoom) {
+    // Plain pages: asking for large ones had each fault wait for the kernel to make one, a list of 100,000
+    // invoices a third slower once the machine's memory was in use.
+    if (room > text.capacity() && room < kMostRoom)
         text.reserve(qsizetype(room));
-        os::preferLargePages(text.data(), std::size_t(text.capacity()) * sizeof(QChar));
-    }
 }
 
 void ListRun::flush() {
