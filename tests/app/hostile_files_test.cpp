@@ -10,6 +10,7 @@
 #include "core/ErrorTexts.h"
 #include "core/FileProblems.h"
 #include "db/CheckWatch.h"
+#include "db/CountsAhead.h"
 #include "db/DamageCheck.h"
 #include "db/Database.h"
 #include "db/SideFiles.h"
@@ -34,9 +35,11 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -234,7 +237,8 @@ db::ErrorKind openedAs(const QString& file) {
 // Counts the engine's reads, writes and removals of files while it lives; the one numbered killAt kills
 // the process.
 struct EngineCalls {
-    static inline long count = 0, killAt = 0;
+    static inline std::atomic<long> count = 0; // the counts made ahead read on a thread of their own
+    static inline long killAt = 0;
     static inline sqlite3_syscall_ptr next[3] = {};
     static constexpr const char* kNames[3] = {"pread64", "pwrite64", "unlink"};
     sqlite3_vfs* vfs = (db::recordWriteErrors(), sqlite3_vfs_find("unix"));
@@ -618,6 +622,8 @@ TEST(HostileFiles, AnythingAtTheMarksNameIsAMark) {
         for (int open = 0; open < 2; ++open) {
             const EngineCalls counted;
             giveFile(p, Menu, file);
+            while (db::countingAhead(file)) // each open's counts made ahead, read whole both times
+                QThread::msleep(1);
             reads[open] = EngineCalls::count;
             EXPECT_EQ(p.state().gDbPath.isEmpty(), damaged) << said(p).toStdString();
             EXPECT_EQ(said(p).contains(cureOf(file)), damaged) << said(p).toStdString();
