@@ -282,15 +282,8 @@ bool findRange(const FrmtTables& t, const RendererDef& def, int& first, int& las
     if (def.range == Range::Section) {
         if (start == count)
             return false;
-        int end = count + 1;
-        for (int row = start + 1; row <= count; ++row) {
-            if (isSectionMarker(t.kind(row, col))) {
-                end = row;
-                break;
-            }
-        }
         first = start;
-        last = end - 1;
+        last = t.sectionEnd(def.startKind, col) - 1;
         return true;
     }
     for (int row = start + 1; row <= count; ++row) {
@@ -675,7 +668,7 @@ constexpr RendererDef kDefs[kDefCount] = {
 
 } // namespace
 
-// Lays out the sections a preview put off, from the texts of their fields, with the layout and font scale
+// Lays out the sections a preview put off, from the values of their fields, with the layout and font scale
 // they were put off with: the report's own may be loaded again before the pages are shown.
 class SectionDrawer final : public print::Drawer {
 public:
@@ -707,29 +700,18 @@ namespace {
 // target has the section laid out, the values formatted, when the page is shown.
 void deferSection(const RendererDef& def, ReportState& rs, RenderTarget& target) {
     const FrmtTables& t = rs.frmt;
-    const auto index = std::size_t(&def - kDefs);
-    if (rs.sections.size() < kDefCount)
-        rs.sections.resize(kDefCount);
-    ReportState::Section& section = rs.sections[index];
-    if (section.generation != t.generation(def.column)) {
-        section = {t.generation(def.column), 0, 0, false, 0};
-        if (findRange(t, def, section.first, section.last)) {
-            for (int row = section.first; row <= section.last; ++row) {
-                if (t.kind(row, def.column) == kTokFontSize) {
-                    section.sized = true;
-                    section.fontSize = t.num(row, def.column);
-                }
-            }
-        }
-    }
-    if (section.first == 0)
+    int first = 0, last = 0;
+    if (!findRange(t, def, first, last))
         return; // the layout has no such section: nothing is drawn
-    const double size = section.sized ? scaledFontSize(section.fontSize, rs.gPrintScale) : target.fontSize();
+    double size = target.fontSize();
     QString& args = rs.argsBuffer;
     args.resize(0);
     int field = 1;
-    for (int row = section.first; def.fields && def.blankFields == 0 && row <= section.last; ++row) {
-        if (t.kind(row, def.column) == kTokFormat) {
+    for (int row = first; row <= last; ++row) {
+        const int kind = t.kind(row, def.column);
+        if (kind == kTokFontSize) {
+            size = scaledFontSize(t.num(row, def.column), rs.gPrintScale);
+        } else if (kind == kTokFormat && def.fields && def.blankFields == 0) {
             Field f;
             if (def.fields(rs, field++, f))
                 keepField(f, args);

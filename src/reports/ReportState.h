@@ -9,7 +9,6 @@
 #include <QDate>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace reports {
 
@@ -36,16 +35,6 @@ struct ReportState {
     QString argsBuffer;
     // What lays out the sections a preview puts off, with the layout they were drawn with.
     std::shared_ptr<const SectionDrawer> drawer;
-    // Each renderer's section as a preview puts it off, found once per load of its layout: the load it
-    // holds for, its first and last rows (0 when the layout has none) and its last FONTSIZE, if any.
-    struct Section {
-        std::uint64_t generation = 0;
-        int first = 0;
-        int last = 0;
-        bool sized = false;
-        int fontSize = 0;
-    };
-    std::vector<Section> sections;
 
     GoodsRec gRecComm;
     ClientRec gRecCli;

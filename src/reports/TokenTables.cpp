@@ -43,8 +43,14 @@ void FrmtTables::load(const QString& text, int count, int column) {
     loaded_[size_t(column)] = row;
     static std::atomic<std::uint64_t> loads{0};
     generation_[size_t(column)] = ++loads;
-    for (int kind = 0; kind < kSectionKinds; ++kind)
-        first_[size_t(column)][size_t(kind)] = std::int16_t(scan(kind, column));
+    for (int kind = 0; kind < kSectionKinds; ++kind) {
+        const int first = scan(kind, column);
+        int end = first + 1;
+        while (end <= row && !isSectionMarker(this->kind(end, column)))
+            ++end;
+        first_[size_t(column)][size_t(kind)] = std::int16_t(first);
+        end_[size_t(column)][size_t(kind)] = std::int16_t(end);
+    }
 }
 
 void FrmtTables::copyColumn(const FrmtTables& from, int column) {
@@ -55,6 +61,7 @@ void FrmtTables::copyColumn(const FrmtTables& from, int column) {
     (*cells_)[size_t(column)] = (*from.cells_)[size_t(column)];
     loaded_[size_t(column)] = from.loaded_[size_t(column)];
     first_[size_t(column)] = from.first_[size_t(column)];
+    end_[size_t(column)] = from.end_[size_t(column)];
     generation_[size_t(column)] = from.generation_[size_t(column)];
 }
 

@@ -33,6 +33,8 @@ public:
     int firstRow(int kind, int column) const {
         return kind >= 0 && kind < kSectionKinds ? first_[size_t(column)][size_t(kind)] : scan(kind, column);
     }
+    // The row after the first section of the kind: the next section marker's, or one past the last row.
+    int sectionEnd(int kind, int column) const { return end_[size_t(column)][size_t(kind)]; }
 
     // Fills the column from text: the first count tokens that are not empty lines, at most kRows.
     void load(const QString& text, int count, int column);
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<std::array<std::array<Cell, kRows + 1>, kColumns + 1>> cells_;
     std::array<int, kColumns + 1> loaded_{};
     std::array<std::array<std::int16_t, kSectionKinds>, kColumns + 1> first_{};
+    std::array<std::array<std::int16_t, kSectionKinds>, kColumns + 1> end_{};
     std::array<std::uint64_t, kColumns + 1> generation_{};
 };
 
