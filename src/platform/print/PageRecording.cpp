@@ -209,6 +209,20 @@ double PageRecording::currentY() const {
     return y_;
 }
 
+namespace {
+
+// Draws as the drawing would have been drawn at once: through a FitTarget like the one it came through.
+void drawThrough(RenderTarget& target, const Drawer& drawer, int what, QStringView args, const RenderTarget::Fit* fit) {
+    if (!fit) {
+        drawer.draw(target, what, args);
+        return;
+    }
+    FitTarget fitted(target, fit->scale, fit->size);
+    drawer.draw(fitted, what, args);
+}
+
+} // namespace
+
 void PageRecording::defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args,
                           double sizeAfter, const Fit* fit) {
     const State state{size_, fit != nullptr, fit ? *fit : Fit{1, 0}};
@@ -216,7 +230,8 @@ void PageRecording::defer(const std::shared_ptr<const Drawer>& drawer, int what,
     const bool newDrawer = drawers_.empty() || drawers_.back() != drawer;
     if ((newDrawer && drawers_.size() > 0xFFFF) || (known == states_.rend() && states_.size() > 0xFFFF) ||
         what < 0 || what > 0xFFFF) {
-        RenderTarget::defer(drawer, what, args, sizeAfter, fit); // more than can be told apart: at once
+        drawThrough(*this, *drawer, what, args, fit); // more than can be told apart: at once
+        setFontSize(sizeAfter);
         return;
     }
     if (newDrawer)
@@ -306,14 +321,8 @@ PageRecording::Place PageRecording::layOut(int page, std::size_t end, std::vecto
         if (!std::isnan(d.y))
             c.setCurrentY(d.y);
         const QString args = d.argsLength ? textOf(Span{d.argsOffset, d.argsLength}) : QString();
-        for (std::uint32_t n = 0; n < d.times; ++n) {
-            if (state.fitted) {
-                FitTarget fit(c, state.fit.scale, state.fit.size);
-                drawers_[d.drawer]->draw(fit, d.what, args);
-            } else {
-                drawers_[d.drawer]->draw(c, d.what, args);
-            }
-        }
+        for (std::uint32_t n = 0; n < d.times; ++n)
+            drawThrough(c, *drawers_[d.drawer], d.what, args, state.fitted ? &state.fit : nullptr);
     }
     metrics_.setPointSize(size_);
     return {c.currentX(), c.currentY()};

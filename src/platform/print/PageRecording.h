@@ -83,9 +83,7 @@ private:
         double size;
         bool fitted;
         Fit fit;
-        bool operator==(const State& o) const {
-            return size == o.size && fitted == o.fitted && fit.scale == o.fit.scale && fit.size == o.fit.size;
-        }
+        bool operator==(const State&) const = default;
     };
     struct Place {
         double x;

@@ -37,7 +37,7 @@ public:
     virtual bool newPage() { return false; }
 
     // Drawings put off: a target that keeps its pages to show later may take a piece of a report as the
-    // texts it depends on (args) and have drawer lay it out only when its page is shown, which a long
+    // values it depends on (args) and have drawer lay it out only when its page is shown, which a long
     // report's preview mostly never asks for. defer() leaves the font at sizeAfter, the position as the
     // drawing will leave it.
     // A FitTarget between passes its scale and unscaled font size (fit), for the drawing to be laid out
@@ -45,11 +45,11 @@ public:
     struct Fit {
         double scale;
         double size;
+        bool operator==(const Fit&) const = default;
     };
     virtual bool defers() const { return false; }
     virtual void defer(const std::shared_ptr<const Drawer>& drawer, int what, QStringView args, double sizeAfter,
-                       const Fit* fit = nullptr) {
-        (void)fit;
+                       const Fit* = nullptr) {
         drawer->draw(*this, what, args);
         setFontSize(sizeAfter);
     }
