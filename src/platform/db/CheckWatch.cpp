@@ -14,30 +14,25 @@ namespace db {
 
 namespace {
 
-thread_local CheckWatch* current = nullptr;
-
 constexpr std::chrono::milliseconds kLookEvery{5};
 
 } // namespace
 
 CheckWatch::CheckWatch(std::function<bool()> look, std::function<void()> ended)
-    : look_(std::move(look)), ended_(std::move(ended)), previous_(current) {
-    current = this;
-}
+    : look_(std::move(look)), ended_(std::move(ended)) {}
 
-CheckWatch::~CheckWatch() { current = previous_; }
+CheckWatch::Unwatched::Unwatched() : saved_(CheckWatch::take()) {}
 
-CheckWatch::Unwatched::Unwatched() : saved_(current) { current = nullptr; }
-
-CheckWatch::Unwatched::~Unwatched() { current = saved_; }
+CheckWatch::Unwatched::~Unwatched() { CheckWatch::put(saved_); }
 
 bool CheckWatch::stepping() {
-    return current && current->stepping_;
+    const CheckWatch* const w = current();
+    return w && w->stepping_;
 }
 
 // A check begun by what runs inside a look goes unwatched: the look that let it run is still under way.
 bool CheckWatch::run(sqlite3* db, const std::function<void()>& steps) {
-    CheckWatch* const w = current && !current->checking_ ? current : nullptr;
+    CheckWatch* const w = current() && !current()->checking_ ? current() : nullptr;
     if (!w) {
         steps();
         return true;

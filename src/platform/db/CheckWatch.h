@@ -3,6 +3,8 @@
 // the user asked.
 #pragma once
 
+#include "os/ThreadScoped.h"
+
 #include <atomic>
 #include <functional>
 
@@ -10,15 +12,12 @@ struct sqlite3;
 
 namespace db {
 
-// Installed for the thread while it lives; the watcher it replaced comes back after it. look() runs as a
-// check starts and then every few milliseconds until it ends, and returns false to stop it; ended() runs
-// once the check is over, whatever its end.
-class CheckWatch {
+// Installed for the thread while it lives (os::ThreadScoped). look() runs as a check starts and then every
+// few milliseconds until it ends, and returns false to stop it; ended() runs once the check is over,
+// whatever its end.
+class CheckWatch : public os::ThreadScoped<CheckWatch> {
 public:
     CheckWatch(std::function<bool()> look, std::function<void()> ended);
-    ~CheckWatch();
-    CheckWatch(const CheckWatch&) = delete;
-    CheckWatch& operator=(const CheckWatch&) = delete;
 
     // Runs steps, the engine's check on db, and returns false when the watcher stopped it. With a watcher,
     // the steps run on a thread of their own while this one looks: one step of the engine may take a
@@ -44,7 +43,6 @@ public:
 private:
     std::function<bool()> look_;
     std::function<void()> ended_;
-    CheckWatch* previous_;
     bool checking_ = false;
     std::atomic<bool> stepping_{false};
 };

@@ -19,8 +19,6 @@ namespace db {
 
 namespace {
 
-thread_local WaitYield* currentYield = nullptr;
-
 constexpr std::chrono::milliseconds kYieldEvery{10};
 constexpr std::chrono::milliseconds kRetryAfter{20};
 
@@ -143,16 +141,10 @@ void waitForCountAhead(Database& db, const QString& check) {
     }
 }
 
-WaitYield::WaitYield(std::function<void()> yield) : yield_(std::move(yield)), previous_(currentYield) {
-    currentYield = this;
-}
-
-WaitYield::~WaitYield() {
-    currentYield = previous_;
-}
+WaitYield::WaitYield(std::function<void()> yield) : yield_(std::move(yield)) {}
 
 bool WaitYield::yieldNow() {
-    WaitYield* const y = currentYield;
+    WaitYield* const y = current();
     if (!y || y->yielding_ || !y->yield_) return false;
     y->yielding_ = true;
     try {

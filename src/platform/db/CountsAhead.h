@@ -4,6 +4,8 @@
 // (WaitYield) stays painted.
 #pragma once
 
+#include "os/ThreadScoped.h"
+
 #include <QString>
 #include <functional>
 #include <utility>
@@ -28,21 +30,17 @@ bool countingAhead(const QString& path);
 // yield runs every few milliseconds meanwhile.
 void waitForCountAhead(Database& db, const QString& check);
 
-// Installed for the thread while it lives: what a wait for work made ahead runs meanwhile, such as a
-// window's events without the user's input. A wait inside the yield waits plainly.
-class WaitYield {
+// Installed for the thread while it lives (os::ThreadScoped): what a wait for work made ahead runs
+// meanwhile, such as a window's events without the user's input. A wait inside the yield waits plainly.
+class WaitYield : public os::ThreadScoped<WaitYield> {
   public:
     explicit WaitYield(std::function<void()> yield);
-    ~WaitYield();
-    WaitYield(const WaitYield&) = delete;
-    WaitYield& operator=(const WaitYield&) = delete;
 
     // Runs the thread's yield; false when there is none to run here.
     static bool yieldNow();
 
   private:
     std::function<void()> yield_;
-    WaitYield* previous_;
     bool yielding_ = false;
 };
 

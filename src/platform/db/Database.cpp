@@ -193,17 +193,6 @@ void bindValue(SQLite::Statement& st, int index, const QVariant& v) {
 
 void Query::Finalize::operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 
-namespace {
-thread_local Query::BetweenSteps* betweenSteps = nullptr;
-} // namespace
-
-Query::BetweenSteps::BetweenSteps(std::function<void()> run) : run_(std::move(run)), previous_(betweenSteps) {
-    betweenSteps = this;
-}
-Query::BetweenSteps::~BetweenSteps() {
-    betweenSteps = previous_;
-}
-
 bool Query::Steps::take(sqlite3_stmt* st) {
     if (rows >= limit && (group < 0 || sqlite3_column_int64(st, group) != lastGroup)) {
         rows = 0;
@@ -265,7 +254,7 @@ bool Query::next() {
         // after the last row handed on, with the row just met.
         finishRead();
         sqlite3_reset(st_.get());
-        if (betweenSteps) betweenSteps->run_();
+        if (BetweenSteps* const between = BetweenSteps::current()) between->run_();
         for (size_t i = 0; i < steps_->last.size(); ++i)
             sqlite3_bind_int64(st_.get(), steps_->firstKeyParam + int(i), steps_->last[i]);
         return next();

@@ -8,6 +8,7 @@
 #include "db/FileIdentity.h"
 #include "db/SchemaCheck.h"
 #include "db/TableDef.h"
+#include "os/ThreadScoped.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -70,17 +71,13 @@ public:
 
     // While it lives, runs on this thread wherever a query read in steps has ended a step and let the file
     // go: there another user's save gets in (tests make one there).
-    class BetweenSteps {
+    class BetweenSteps : public os::ThreadScoped<BetweenSteps> {
       public:
-        explicit BetweenSteps(std::function<void()> run);
-        ~BetweenSteps();
-        BetweenSteps(const BetweenSteps&) = delete;
-        BetweenSteps& operator=(const BetweenSteps&) = delete;
+        explicit BetweenSteps(std::function<void()> run) : run_(std::move(run)) {}
 
       private:
         friend class Query;
         std::function<void()> run_;
-        BetweenSteps* previous_;
     };
 
 private:

@@ -31,8 +31,6 @@ mode_t kindAt(const char* path, bool follow) {
     return kind == S_IFREG ? 0 : kind;
 }
 
-thread_local LeaseWatch* currentLease = nullptr;
-
 constexpr std::chrono::milliseconds kLeaseLookEvery{5};
 
 // Another program holds a lease on the file (a file server's oplock) and was told to let go: a regular
@@ -66,17 +64,11 @@ int blockingOpen(int at, int flags) {
 } // namespace
 
 LeaseWatch::LeaseWatch(std::function<bool()> look, std::function<void()> ended)
-    : look_(std::move(look)), ended_(std::move(ended)), previous_(currentLease) {
-    currentLease = this;
-}
-
-LeaseWatch::~LeaseWatch() {
-    currentLease = previous_;
-}
+    : look_(std::move(look)), ended_(std::move(ended)) {}
 
 // An open begun by what runs inside a look waits where it is: the look that let it run is still under way.
 int LeaseWatch::reopen(int at, int flags) {
-    LeaseWatch* const w = currentLease && !currentLease->waiting_ ? currentLease : nullptr;
+    LeaseWatch* const w = current() && !current()->waiting_ ? current() : nullptr;
     if (!w) return blockingOpen(at, flags);
     struct Waiting {
         std::mutex m;

@@ -3,6 +3,8 @@
 // a link or a folder there in between). A pipe is never waited on, a link of our own naming never followed.
 #pragma once
 
+#include "os/ThreadScoped.h"
+
 #include <QString>
 #include <functional>
 #include <sys/types.h>
@@ -33,12 +35,9 @@ Opened openChecked(const QString& path, int flags, mode_t mode = 0, Links links 
 // (the kernel may take fs.lease-break-time, 45 s, to end a lease whose holder does not answer), and look()
 // runs every few milliseconds meanwhile; false gives the open up: it fails with ECANCELED, nothing opened.
 // ended() runs once the wait is over, whatever its end. Without one, the open waits where it is.
-class LeaseWatch {
+class LeaseWatch : public ThreadScoped<LeaseWatch> {
 public:
     LeaseWatch(std::function<bool()> look, std::function<void()> ended);
-    ~LeaseWatch();
-    LeaseWatch(const LeaseWatch&) = delete;
-    LeaseWatch& operator=(const LeaseWatch&) = delete;
 
     // The open of path under a lease (the descriptor at, O_PATH, is of the regular file found there), with
     // flags; the descriptor, or -1 with errno set. Closes at.
@@ -47,7 +46,6 @@ public:
 private:
     std::function<bool()> look_;
     std::function<void()> ended_;
-    LeaseWatch* previous_;
     bool waiting_ = false;
 };
 
