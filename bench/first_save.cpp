@@ -127,6 +127,14 @@ int main(int argc, char** argv) {
         benchgen::makeDatabase(made, path, spec);
         std::vector<double> counted;
         int round = 0;
+        // The bare cancel toggle (cancel) or payment on the order the round picks, each round another.
+        const auto bareStatus = [&](bool cancel, int step) {
+            return [&orders, cancel, step](const QString& p, int r) {
+                const int no = 1 + (r * step) % orders;
+                auto d = std::make_shared<SQLite::Database>(benchgen::bareOpen(p));
+                return std::function<void()>([d, no, r, cancel] { bareUpdate(*d, no, cancel, r); });
+            };
+        };
         // Each write on the connection of its window, opened before it as the window opens it.
         const Kind kinds[] = {
             {"契約",
@@ -149,11 +157,7 @@ int main(int argc, char** argv) {
                  const QString mark = store->readOrder(no).value().cancelMark;
                  return std::function<void()>([store, no, mark] { store->toggleCancel(no, mark); });
              },
-             [&](const QString& p, int r) {
-                 const int no = 1 + (r * 7919) % orders;
-                 auto d = std::make_shared<SQLite::Database>(benchgen::bareOpen(p));
-                 return std::function<void()>([d, no, r] { bareUpdate(*d, no, true, r); });
-             }},
+             bareStatus(true, 7919)},
             {"入金",
              [&](const QString& p, int r) {
                  const int no = 1 + (r * 6007) % orders;
@@ -162,11 +166,7 @@ int main(int argc, char** argv) {
                  return std::function<void()>(
                      [store, no, r, shown] { store->setPaidDate(no, 46000.0 + r, shown); });
              },
-             [&](const QString& p, int r) {
-                 const int no = 1 + (r * 6007) % orders;
-                 auto d = std::make_shared<SQLite::Database>(benchgen::bareOpen(p));
-                 return std::function<void()>([d, no, r] { bareUpdate(*d, no, false, r); });
-             }},
+             bareStatus(false, 6007)},
             // The window opens its connection for the save itself.
             {"在庫更新",
              [&](const QString& p, int r) {
